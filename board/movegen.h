@@ -1,0 +1,10 @@
+// Legal move generation in a fixed order, which decides move-ordering ties and node counts.
+// Every generator writes from out on and returns the end of what it wrote; lists hold MAX_MOVES.
+#pragma once
+
+#include "board/position.h"
+
+// Every legal move of the side to move (the evasions when in check).
+Move* gen_legal_moves(const Position& pos, Move* out);
+// The list of a generation mode; the capture modes need a side to move not in check.
+Move* gen_moves(const Position& pos, GenMode mode, Move* out);

@@ -1,0 +1,108 @@
+// The board: pieces as bitboards and per square, and a stack of per-ply records.
+//
+// Capacity rule: Position::states holds MAX_PLIES records, game moves and search plies
+// together. Nothing here tests the room left; callers that push records keep to it:
+//  - the game (the UCI "position" command) calls compact_history() after each move it
+//    plays, which keeps the record count at or below GAME_PLIES_LIMIT by dropping the
+//    oldest records (only the last 100 can matter to the repetition test);
+//  - the search and its principal-variation walk play a move only while has_room() holds.
+#pragma once
+
+#include <string>
+
+#include "board/types.h"
+
+struct PlyState {
+    int captured;         // piece type taken by the record's move (NO_PIECE for castling and en passant)
+    int ep;               // square passed over by the last double push, or NO_SQUARE
+    int castling;         // rights: 1 White king side, 2 White queen side, 4 Black king side, 8 Black queen side
+    Move last_move;       // move that produced this record; 0 for the null move and the first record
+    uint64_t key;         // pieces and side to move
+    uint64_t pawn_key;    // pawns, kings and side to move
+    Bitboard pinned;      // side to move's pieces pinned to its own king
+    Bitboard discoverers; // side to move's pieces whose leaving uncovers a check
+    Bitboard attacked;    // squares attacked by the side not to move (== attacks[them][6])
+    Bitboard checkers;    // enemy pieces giving check to the side to move
+    Bitboard occupancy;   // all pieces
+    int rule50;           // half-moves since the last capture or pawn move
+    ScorePair psq[2];     // [colour]: sum of PSQ over the colour's pieces
+    int piece_material[2];  // [colour]: sum of PSQ opening parts over knights, bishops, rooks, queens
+    Bitboard attacks[2][7]; // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, 6 = union]
+};
+
+// Most game records kept by compact_history(); the rest of the stack is the search's room.
+constexpr int GAME_PLIES_LIMIT = 600;
+// Records that compact_history() keeps when it trims the game part.
+constexpr int GAME_PLIES_KEPT = 128;
+
+// Exchange values by piece type, NO_PIECE and a spare entry 0.
+extern const int SEE_VALUE[8];
+
+struct Position {
+    Bitboard bb[2][6];   // [colour][piece type]
+    Bitboard occ[2];     // [colour]
+    int piece_on[64];    // piece type per square, NO_PIECE when empty
+    PlyState states[MAX_PLIES];
+    PlyState* cur;
+    PlyState* root;
+    int turn;
+    int king_sq[2];
+    int fullmove;
+
+    Position();
+
+    // --- state, make and unmake ---
+    // Empties the position: no pieces, White to move, one zeroed record.
+    void clear();
+    // Puts a piece on an empty square; with update_state also into the current record's sums and keys.
+    void set_square(Colour c, PieceType p, Square s, bool update_state);
+    // Exact inverse of set_square.
+    void clear_square(Colour c, PieceType p, Square s, bool update_state);
+    // Refills cur->attacks[c] from the board; returns its union entry.
+    Bitboard compute_attacks(Colour c);
+    // mode 1: c's pieces pinned to c's king; mode 0: c's discovered-check candidates.
+    Bitboard hidden_pieces(bool mode, Colour c) const;
+    // Enemy pawns, knights, bishops, rooks and queens attacking c's king.
+    Bitboard king_attackers(Colour c) const;
+    // Makes a legal move, or the null move when m is 0.
+    void play(Move m);
+    // Takes back the move of the current record; does nothing at the first record.
+    void undo();
+    // True for a repetition, the fifty-move rule or insufficient material.
+    bool is_draw() const;
+    // Transposition-table key: position key with castling rights and en-passant square.
+    uint64_t full_key() const;
+    // Diagnostics: keys and sums recomputed from the board agree with the current record.
+    bool key_ok() const;
+    bool psq_ok() const;
+
+    // Records in use above the first one.
+    int ply_count() const { return int(cur - states); }
+    // True when n more records can be pushed.
+    bool has_room(int n = 1) const { return ply_count() + n < MAX_PLIES; }
+    // Drops the oldest game records once more than GAME_PLIES_LIMIT are in use, keeping
+    // the last GAME_PLIES_KEPT; the root points at the first record again. Nothing is recomputed.
+    void compact_history();
+
+    // --- text forms ---
+    // Replaces the position by the one the FEN text describes (lenient reading).
+    void set_fen(const std::string& fen);
+    // FEN text of the current position, six fields.
+    std::string get_fen() const;
+    // The move the coordinate text denotes here, or 0 for text that is not move text; not checked for legality.
+    Move parse_move(const std::string& text) const;
+    // Short algebraic text of a legal move, taken before it is played.
+    std::string move_to_san(Move m) const;
+    // Empty when the position can be played safely, else the reason it is refused.
+    std::string validate() const;
+
+    // --- move tests, all before the move is played ---
+    // True for captures, en passant and promotions.
+    bool is_tactical(Move m) const;
+    // True for a pawn move whose pawn is passed on arrival in the opponent's half.
+    bool is_passer_push(Move m) const;
+    // 0 no check, 1 direct check, 2 discovered check.
+    int gives_check(Move m) const;
+    // Static exchange value of the move from the mover's side, in SEE_VALUE units.
+    int see(Move m) const;
+};

@@ -1,0 +1,19 @@
+// Piece values and the piece-square table (material included, White's view).
+#pragma once
+
+#include "board/types.h"
+
+// [piece type PAWN..NO_PIECE]: opening and endgame value.
+extern const ScorePair MATERIAL[7];
+
+// Shape tables, [file] or [rank], a/rank 1 first.
+extern const int CENTER[8];
+extern const int KNIGHT_RANK[8];
+extern const int KING_FILE[8];
+extern const int KING_RANK[8];
+
+// [piece type PAWN..KING][square], White's view; a Black piece on s reads [p][s ^ 56].
+extern ScorePair PSQ[6][64];
+
+// Fills PSQ from MATERIAL and the shape tables.
+void init_psq();

@@ -1,0 +1,61 @@
+// Move ordering: history table, capture scores and the per-node move orderer.
+#pragma once
+
+#include "board/position.h"
+
+// Role of a search node; negating it gives the child's type in the quiescence search.
+enum NodeType : int { NODE_ALL = -1, NODE_PV = 0, NODE_CUT = 1 };
+
+constexpr int ORDER_TT_MOVE = 32767;
+constexpr int ORDER_CAPTURE_BASE = 2000;
+constexpr int ORDER_KILLER_1 = 1999;
+constexpr int ORDER_KILLER_2 = 1998;
+constexpr int UNKNOWN_SEE = -32767;
+constexpr int HISTORY_LIMIT = 2000;
+// [piece type PAWN..NO_PIECE]
+extern const int VICTIM_VALUE[7];
+// [piece type PAWN..KING]
+extern const int ATTACKER_BONUS[6];
+
+struct HistoryTable {
+    int table[2][6][64];   // [side to move][moving piece][to-square]
+
+    // Entry of the side to move, the piece on the move's from-square and its to-square.
+    int get(const Position& pos, Move m) const;
+    // Adds bonus to that entry; halves the whole table when its magnitude exceeds 1999.
+    void add(const Position& pos, Move m, int bonus);
+    void clear();
+};
+extern HistoryTable HISTORY;
+
+// Cheap ordering score of a capture, en-passant capture or promotion.
+int capture_order_score(const Position& pos, Move m);
+
+struct MoveOrdererEntry {
+    Move move;
+    int score;
+    int see;   // UNKNOWN_SEE until computed
+};
+
+struct MoveOrderer {
+    const Position* pos;
+    int gen_mode;
+    const Move* killers;   // two killer moves, or nullptr
+    Move tt_move;
+    int node_type;
+    HistoryTable* history;
+    MoveOrdererEntry entries[MAX_MOVES];
+    int index;             // next entry to hand out
+    int count;             // moves generated
+
+    // Generates (GEN_ALL when in check) and scores the node's moves.
+    void init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type, HistoryTable* hist);
+    // Copies the generated moves into the entries and scores each.
+    void score_all(const Move* list);
+    // Sets the entry's ordering score (and its exchange value where that decides the score).
+    void score(MoveOrdererEntry& e);
+    // Best remaining move (first of equal scores) with its exchange value; 0 when exhausted.
+    Move next(int& see);
+    // Steps back over the moves handed out, last first; 0 at the start.
+    Move previous();
+};

@@ -1,0 +1,73 @@
+// The search: limits and abort, quiescence search, principal-variation search, driver.
+#pragma once
+
+#include "board/position.h"
+#include "search/order.h"
+
+constexpr int TEMPO = 4;
+constexpr int MAX_SEARCH_PLY = 127;
+constexpr int SEARCH_STACK_SIZE = 137;
+// Frames beyond SEARCH_STACK_SIZE for the deepest quiescence and check lines; a node on
+// the last frame returns its static evaluation instead of searching further.
+constexpr int SEARCH_STACK_SPARE = 64;
+constexpr int POLL_INTERVAL = 1024;
+constexpr int QSEARCH_FUTILITY_MARGIN = 50;
+constexpr int QSEARCH_SEE_ONLY_DEPTH = -7;
+constexpr int DEFAULT_MOVESTOGO = 30;
+constexpr int TIME_RESERVE = 100;
+constexpr int ASPIRATION_DELTA = 16;
+constexpr int MAX_PV_MOVES = 128;
+
+// Per-ply record of the running search; frame i belongs to ply i.
+struct SearchFrame {
+    Move move;        // move being searched from this ply
+    Move best;        // best move of the node so far
+    Move killer[2];   // killer moves of this ply, killer[0] the more recent
+    int ply;
+    int reduction;    // reduction of the move being searched
+    int eval;         // static evaluation (-32767 in check)
+    bool in_iid;
+    bool after_null;
+};
+
+// "go" limits; zero fields are absent limits.
+struct SearchLimits {
+    int time = 0;       // side to move's clock, ms
+    int inc = 0;        // side to move's increment, ms
+    int movetime = 0;
+    int depth = 0;
+    int movestogo = 0;
+    uint64_t nodes = 0;
+};
+
+extern uint64_t NODE_COUNT;
+extern uint64_t NODE_LIMIT;
+extern int64_t SEARCH_START;   // monotonic clock, microseconds
+extern int ALLOWANCE;          // ms the running iteration may use, 0 = no limit
+extern int BUDGET_NORMAL;
+extern int BUDGET_MAX;
+
+struct AbortSearch {};
+struct ForcedMove {};
+
+// Monotonic clock in microseconds.
+int64_t clock_micros();
+// Milliseconds since SEARCH_START.
+int64_t elapsed_ms();
+
+// Counts a node; every POLL_INTERVAL nodes tests the node and time limits.
+void poll_limits(Position& pos);
+// Takes every move back to the root record, then throws AbortSearch.
+[[noreturn]] void throw_abort_search(Position& pos);
+
+// Quiescence search; score from the side to move's view, fail-soft.
+int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
+// Principal-variation search; score from the side to move's view, fail-soft.
+int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
+// True when the move meets the threat move found by the null-move search.
+bool answers_threat(const Position& pos, Move m, Move threat);
+
+// Sets BUDGET_NORMAL and BUDGET_MAX from the limits.
+void compute_budgets(const SearchLimits& limits);
+// Searches the position under the limits, printing progress lines; returns the best move or 0.
+Move search_driver(Position& pos, const SearchLimits& limits);

@@ -1,0 +1,54 @@
+// The transposition table: clusters of four 16-byte entries, one process-wide instance TT.
+#pragma once
+
+#include "board/types.h"
+
+enum Bound : int { BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2 };
+
+struct TTEntry {
+    uint64_t key_bound;   // (key & ~3) | bound; 0 marks an empty slot
+    uint8_t generation;
+    int8_t depth;
+    int16_t score;        // relative to the storing node (score_to_tt)
+    int16_t eval;
+    uint16_t move;
+
+    Bound bound() const { return Bound(key_bound & 3); }
+};
+static_assert(sizeof(TTEntry) == 16, "a cluster of four entries must fill 64 bytes");
+
+struct TTCluster {
+    TTEntry entry[4];
+};
+
+struct TranspositionTable {
+    uint64_t cluster_count = 0;
+    uint8_t generation = 0;
+    TTCluster* clusters = nullptr;
+
+    TranspositionTable() = default;
+    TranspositionTable(const TranspositionTable&) = delete;
+    TranspositionTable& operator=(const TranspositionTable&) = delete;
+    ~TranspositionTable();
+
+    // Sizes the table to the largest power of two of clusters within bytes (at least one)
+    // and clears it. Returns false when that storage could not be obtained; the table then
+    // keeps its previous storage, or the largest smaller one it could get.
+    bool resize(uint64_t bytes);
+    // Zeroes every entry and the generation.
+    void clear();
+    // Starts a new search generation (wraps from 255 to 0).
+    void new_search();
+    // The first entry of the key's cluster that matches the key, or nullptr.
+    TTEntry* probe(uint64_t key) const;
+    // Writes one entry of the key's cluster by the replacement rule; score already in stored form.
+    // Depth, score and eval are saturated to their field ranges.
+    void store(uint64_t key, Bound bound, int depth, int score, int eval, Move move);
+};
+
+extern TranspositionTable TT;
+
+// Score to store at distance ply from the root (mate scores made node-relative).
+int score_to_tt(int score, int ply);
+// Score read from an entry at distance ply from the root.
+int score_from_tt(int stored, int ply);
