@@ -48,6 +48,10 @@ struct TranspositionTable {
 
 extern TranspositionTable TT;
 
+// Clusters a table of the given byte count holds: the largest power of two not above
+// bytes / 64, at least 1.
+uint64_t tt_cluster_count_for(uint64_t bytes);
+
 // Score to store at distance ply from the root (mate scores made node-relative).
 int score_to_tt(int score, int ply);
 // Score read from an entry at distance ply from the root.

@@ -1,0 +1,136 @@
+// The transposition table: sizing, clearing, probing and the replacement rule of stores.
+#include "search/tt.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+TranspositionTable TT;
+
+namespace {
+
+constexpr uint64_t CLUSTER_BYTES = sizeof(TTCluster);
+static_assert(CLUSTER_BYTES == 64, "a cluster fills one 64-byte line");
+
+// Most clusters whose byte count fits size_t on this target.
+constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = uint64_t(SIZE_MAX) / CLUSTER_BYTES;
+
+// Zeroed storage for count clusters, or nullptr when it cannot be obtained.
+TTCluster* allocate_clusters(uint64_t count) {
+    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return nullptr;
+    return static_cast<TTCluster*>(std::calloc(size_t(count), size_t(CLUSTER_BYTES)));
+}
+
+// The value clamped to lo..hi.
+int saturate(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
+
+// True when the key agrees with the entry in bits 2 to 63.
+bool key_matches(const TTEntry& e, uint64_t key) { return ((key ^ e.key_bound) & ~uint64_t(3)) == 0; }
+
+}  // namespace
+
+// Clusters of a table of the given byte count (largest power of two within bytes / 64, at least 1).
+uint64_t tt_cluster_count_for(uint64_t bytes) {
+    uint64_t n = bytes / CLUSTER_BYTES;
+    if (n == 0) return 1;
+    return uint64_t(1) << (63 - __builtin_clzll(n));
+}
+
+TranspositionTable::~TranspositionTable() {
+    std::free(clusters);
+    clusters = nullptr;
+    generation = 0;
+    cluster_count = 0;
+}
+
+// True when the table now holds the requested size; else it keeps its previous storage
+// (cleared), or, having had none, the largest power of two of clusters it could obtain.
+bool TranspositionTable::resize(uint64_t bytes) {
+    const uint64_t wanted = tt_cluster_count_for(bytes);
+    if (TTCluster* fresh = allocate_clusters(wanted)) {
+        std::free(clusters);
+        clusters = fresh;   // calloc hands out zeroed storage: the table is clear
+        cluster_count = wanted;
+        generation = 0;
+        return true;
+    }
+    if (clusters) {
+        clear();
+        return false;
+    }
+    for (uint64_t count = wanted / 2; count >= 1; count /= 2) {
+        if (TTCluster* smaller = allocate_clusters(count)) {
+            clusters = smaller;
+            cluster_count = count;
+            break;
+        }
+    }
+    generation = 0;
+    return false;
+}
+
+// Zeroes every entry in one pass and resets the generation.
+void TranspositionTable::clear() {
+    if (clusters) std::memset(static_cast<void*>(clusters), 0, size_t(cluster_count * CLUSTER_BYTES));
+    generation = 0;
+}
+
+void TranspositionTable::new_search() { generation = uint8_t(generation + 1); }
+
+// The first entry of the key's cluster, slot 0 to 3, that matches the key; nullptr when none
+// does or when the table holds no storage.
+TTEntry* TranspositionTable::probe(uint64_t key) const {
+    if (cluster_count == 0) return nullptr;
+    TTEntry* slot = clusters[key & (cluster_count - 1)].entry;
+    for (int i = 0; i < 4; ++i)
+        if (key_matches(slot[i], key)) return &slot[i];
+    return nullptr;
+}
+
+// Writes the key's entry: into the first empty or matching slot (keeping its move when move
+// is 0), else over the slot the sequential replacement rule picks.
+void TranspositionTable::store(uint64_t key, Bound bound, int depth, int score, int eval, Move move) {
+    if (cluster_count == 0) return;
+    TTEntry* slot = clusters[key & (cluster_count - 1)].entry;
+
+    TTEntry* chosen = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (slot[i].key_bound == 0 || key_matches(slot[i], key)) {
+            chosen = &slot[i];
+            if (move == 0) move = chosen->move;
+            break;
+        }
+    }
+    if (!chosen) {
+        // The candidate's own bound is never examined, only its generation and depth.
+        chosen = &slot[0];
+        for (int i = 1; i < 4; ++i) {
+            const TTEntry& e = slot[i];
+            int s = (chosen->generation == generation ? 2 : 0)
+                  - (e.generation == generation || e.bound() == BOUND_EXACT ? 2 : 0)
+                  + (e.depth < chosen->depth ? 1 : 0);
+            if (s > 0) chosen = &slot[i];
+        }
+    }
+
+    chosen->generation = generation;
+    chosen->depth = int8_t(saturate(depth, INT8_MIN, INT8_MAX));
+    chosen->score = int16_t(saturate(score, INT16_MIN, INT16_MAX));
+    chosen->eval = int16_t(saturate(eval, INT16_MIN, INT16_MAX));
+    chosen->key_bound = (key & ~uint64_t(3)) | uint64_t(bound);
+    chosen->move = move;
+}
+
+// Mate scores made relative to the storing node at distance ply from the root.
+int score_to_tt(int score, int ply) {
+    if (score > MATE_BOUND) return score + ply;
+    if (score < -MATE_BOUND) return score - ply;
+    return score;
+}
+
+// Stored mate scores made relative to the root again, for a node at distance ply.
+int score_from_tt(int stored, int ply) {
+    if (stored > MATE_BOUND) return stored - ply;
+    if (stored < -MATE_BOUND) return stored + ply;
+    return stored;
+}
