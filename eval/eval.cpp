@@ -1,0 +1,88 @@
+// Evaluation entry: material terms, the pawn cache, game phase and the opening/endgame blend.
+#include "eval/eval.h"
+
+#include <cassert>
+
+#include "board/bitboard.h"
+
+PawnCacheEntry PAWN_CACHE[PAWN_CACHE_SIZE];
+
+namespace {
+
+constexpr Bitboard BACK_RANKS = 0xff000000000000ffULL;
+
+// True when each colour has exactly one king and no pawn stands on rank 1 or 8.
+[[maybe_unused]] bool evaluable(const Position& pos) {
+    const Bitboard pawns = pos.bb[WHITE][PAWN] | pos.bb[BLACK][PAWN];
+    return popcount(pos.bb[WHITE][KING]) == 1 && popcount(pos.bb[BLACK][KING]) == 1 &&
+           (pawns & BACK_RANKS) == 0;
+}
+
+}  // namespace
+
+// Adds each colour's piece-square sum, its bishop pair and the pawnless leader's cut, each from its own view.
+void EvalContext::eval_material() {
+    const PlyState* st = pos.cur;
+    side[WHITE] = st->psq[WHITE];
+    side[BLACK] = st->psq[BLACK];
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        if (more_than_one(pos.bb[c][BISHOP])) {
+            side[c].op += BISHOP_PAIR.op;
+            side[c].eg += BISHOP_PAIR.eg;
+        }
+    }
+    // A leader without pawns keeps only half of its endgame lead; a tie makes White the leader.
+    const Colour leader = side[BLACK].eg > side[WHITE].eg ? BLACK : WHITE;
+    if (!pos.bb[leader][PAWN]) {
+        const int lead = side[leader].eg - side[leader ^ 1].eg;
+        side[leader].eg -= lead / 2;
+    }
+}
+
+// Adds the pawn-structure terms (cached by the pawn key, as White's net lead) and every passer's dynamic terms.
+void EvalContext::eval_pawns() {
+    const uint64_t key = pos.cur->pawn_key;
+    PawnCacheEntry& slot = PAWN_CACHE[key & (PAWN_CACHE_SIZE - 1)];
+    Bitboard passers;
+    if (slot.pawn_key == key) {
+        side[WHITE].op += slot.op;
+        side[WHITE].eg += slot.eg;
+        passers = slot.passers;
+    } else {
+        const int lead_op = side[WHITE].op - side[BLACK].op;
+        const int lead_eg = side[WHITE].eg - side[BLACK].eg;
+        passers = eval_pawn_structure();
+        slot.pawn_key = key;
+        slot.op = side[WHITE].op - side[BLACK].op - lead_op;
+        slot.eg = side[WHITE].eg - side[BLACK].eg - lead_eg;
+        slot.passers = passers;
+    }
+    while (passers) eval_passer(pop_lsb(passers));
+}
+
+// Game phase from both sides' piece material: 1024 is full opening weight, and more is possible.
+int EvalContext::calc_phase() const {
+    const PlyState* st = pos.cur;
+    return (st->piece_material[WHITE] + st->piece_material[BLACK]) * PHASE_SCALE / PHASE_TOTAL;
+}
+
+// The opening and endgame leads of the side to move, weighted by the phase; truncates toward zero.
+int EvalContext::blend() const {
+    const Colour us = pos.turn;
+    const Colour them = us ^ 1;
+    const int phase = calc_phase();
+    return (phase * (side[us].op - side[them].op) + (PHASE_SCALE - phase) * (side[us].eg - side[them].eg)) /
+           PHASE_SCALE;
+}
+
+// Static score of the position from the side to move's view, tempo not included.
+int evaluate(const Position& pos) {
+    assert(evaluable(pos));
+    EvalContext ctx(pos);
+    ctx.eval_material();
+    ctx.eval_mobility();
+    ctx.eval_pawns();
+    ctx.eval_king_safety();
+    ctx.eval_pieces();
+    return ctx.blend();
+}

@@ -1,0 +1,146 @@
+// Piece terms: mobility, king safety, trapped rooks, knights and bishops, hanging pieces.
+#include "board/bitboard.h"
+#include "board/psq.h"
+#include "eval/eval.h"
+
+namespace {
+
+// Index of the union entry of PlyState::attacks.
+constexpr int ALL_ATTACKS = 6;
+
+// Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
+constexpr ScorePair TRAPPED_MINOR = {85, 100};
+
+// [colour]: the rank the colour's pieces start on.
+constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
+// [colour]: e1 and e8.
+constexpr Square KING_HOME[2] = {4, 60};
+
+// True when every square of set lies in mask (so also for an empty set).
+inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
+
+// King-zone attack weight and count of one kind of slider bearing on the safe zone squares.
+inline void slider_pressure(Bitboard targets, Bitboard sliders, Bitboard occupancy, Bitboard defended, bool rook_lines,
+                            int weight_per_attacker, int& weight, int& count) {
+    const Bitboard see_through = occupancy & ~sliders;
+    while (targets) {
+        const Square s = pop_lsb(targets);
+        const Bitboard rays = rook_lines ? rook_attacks(s, see_through) : bishop_attacks(s, see_through);
+        const int n = popcount_loop(sliders & rays);
+        weight += weight_per_attacker * n;
+        count += n - ((defended & square_bb(s)) ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+// Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
+void EvalContext::eval_mobility() {
+    const PlyState* st = pos.cur;
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        const Colour t = c ^ 1;
+        const Bitboard area = ~(pos.bb[c][PAWN] | pos.bb[c][KING] | st->attacks[t][PAWN]);
+        ScorePair& score = side[c];
+
+        for (Bitboard b = pos.bb[c][KNIGHT]; b;) {
+            const int n = popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area);
+            score.op += MOBILITY_WEIGHT_OP[KNIGHT] * MOBILITY_KNIGHT[n];
+            score.eg += MOBILITY_WEIGHT_EG[KNIGHT] * MOBILITY_KNIGHT[n];
+        }
+        // Rooks see through their own rooks, bishops through their own bishops; queens count on both.
+        const Bitboard rook_occ = st->occupancy & ~pos.bb[c][ROOK];
+        for (Bitboard b = pos.bb[c][ROOK] | pos.bb[c][QUEEN]; b;) {
+            const Square s = pop_lsb(b);
+            const int n = popcount(rook_attacks(s, rook_occ) & area);
+            const PieceType p = pos.piece_on[s];
+            score.op += MOBILITY_WEIGHT_OP[p] * MOBILITY_ROOK[n];
+            score.eg += MOBILITY_WEIGHT_EG[p] * MOBILITY_ROOK[n];
+        }
+        const Bitboard bishop_occ = st->occupancy & ~pos.bb[c][BISHOP];
+        for (Bitboard b = pos.bb[c][BISHOP] | pos.bb[c][QUEEN]; b;) {
+            const Square s = pop_lsb(b);
+            const int n = popcount(bishop_attacks(s, bishop_occ) & area);
+            const PieceType p = pos.piece_on[s];
+            score.op += MOBILITY_WEIGHT_OP[p] * MOBILITY_BISHOP[n];
+            score.eg += MOBILITY_WEIGHT_EG[p] * MOBILITY_BISHOP[n];
+        }
+    }
+}
+
+// Subtracts from each colour's opening total the pressure of enemy pieces on its king's zone.
+void EvalContext::eval_king_safety() {
+    const PlyState* st = pos.cur;
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        const Colour t = c ^ 1;
+        const Square k = pos.king_sq[c];
+        const Bitboard zone = KING_ATTACKS[k];
+        const Bitboard safe = ~(st->attacks[c][PAWN] | pos.bb[t][PAWN]);
+        const Bitboard defended = st->attacks[c][KNIGHT] | st->attacks[c][BISHOP] | st->attacks[c][ROOK];
+        int weight = 0;
+        int count = 0;
+
+        const Bitboard knights = pos.bb[t][KNIGHT];
+        for (Bitboard b = (zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe; b;) {
+            const Square s = pop_lsb(b);
+            const int n = popcount_loop(knights & KNIGHT_ATTACKS[s]);
+            weight += 3 * n;
+            count += n - ((defended & square_bb(s)) ? 1 : 0);
+        }
+        const Bitboard queens = pos.bb[t][QUEEN];
+        slider_pressure(zone & st->attacks[t][ROOK] & safe, pos.bb[t][ROOK] | queens, st->occupancy, defended, true, 4,
+                        weight, count);
+        slider_pressure(zone & st->attacks[t][BISHOP] & safe, pos.bb[t][BISHOP] | queens, st->occupancy, defended,
+                        false, 3, weight, count);
+
+        count += KING_HOME_DISTANCE[c][k];
+        side[c].op -= count * weight;
+    }
+}
+
+// Subtracts each colour's penalties for a shut-in rook, cornered knights and bishops and hanging pieces.
+void EvalContext::eval_pieces() {
+    const PlyState* st = pos.cur;
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        const Colour t = c ^ 1;
+        const Bitboard own_pawn_cover = st->attacks[c][PAWN];
+        const Bitboard their_pawn_cover = st->attacks[t][PAWN];
+        ScorePair& score = side[c];
+
+        // Rook shut in by its own king on the first rank: only the first such rook pays.
+        const Bitboard king = square_bb(pos.king_sq[c]);
+        for (Bitboard b = pos.bb[c][ROOK] & FIRST_RANK[c]; b;) {
+            const Square r = pop_lsb(b);
+            if (!(BETWEEN[r][KING_HOME[c]] & king)) continue;
+            int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
+            if (st->castling & (3 << (2 * c))) penalty >>= 1;
+            score.op -= penalty;
+            break;
+        }
+
+        // Knights in the enemy's corner whose every escape is covered by the enemy.
+        const Bitboard enemy_control = st->attacks[t][ALL_ATTACKS] & ~own_pawn_cover;
+        const Bitboard enemy_king_control = st->attacks[t][KING] & ~own_pawn_cover;
+        for (Bitboard b = pos.bb[c][KNIGHT] & KNIGHT_TRAP_SQUARES[c]; b;) {
+            const Bitboard escapes = KNIGHT_ATTACKS[pop_lsb(b)] & ~their_pawn_cover;
+            if (all_in(escapes, enemy_control)) score.op -= TRAPPED_MINOR.op;
+            if (all_in(escapes, enemy_king_control)) score.eg -= TRAPPED_MINOR.eg;
+        }
+
+        // Bishops in the enemy's corner behind a defended enemy pawn.
+        for (Bitboard b = pos.bb[c][BISHOP] & BISHOP_TRAP_SQUARES[c]; b;) {
+            const Square s = pop_lsb(b);
+            if (!(PAWN_ATTACKS[t][s] & pos.bb[t][PAWN] & st->attacks[t][ALL_ATTACKS])) continue;
+            score.op -= TRAPPED_MINOR.op;
+            if (st->attacks[t][KING] & PAWN_ATTACKS[c][s]) score.eg -= TRAPPED_MINOR.eg;
+        }
+
+        // Hanging: attacked pieces without pawn cover (or attacked by a pawn), and attacked pawns without any cover.
+        const Bitboard pieces = pos.occ[c] & ~pos.bb[c][PAWN] & (~own_pawn_cover | their_pawn_cover);
+        const Bitboard pawns = pos.bb[c][PAWN] & ~st->attacks[c][ALL_ATTACKS];
+        for (Bitboard b = st->attacks[t][ALL_ATTACKS] & (pieces | pawns); b;) {
+            const PieceType p = pos.piece_on[pop_lsb(b)];
+            score.op -= 4 + MATERIAL[p].op / 32;
+            score.eg -= 8 + MATERIAL[p].eg / 32;
+        }
+    }
+}
