@@ -1,0 +1,124 @@
+// Move ordering: the history table, the cheap capture score and the per-node move orderer.
+#include "search/order.h"
+
+#include "board/movegen.h"
+
+const int VICTIM_VALUE[7] = {1, 2, 2, 3, 4, 0, 0};
+const int ATTACKER_BONUS[6] = {4, 3, 3, 2, 1, 5};
+
+HistoryTable HISTORY;
+
+namespace {
+
+// True for a move onto an occupied square, an en-passant capture or a promotion; castling is quiet.
+bool is_capture_or_promotion(const Position& pos, Move m) {
+    return pos.piece_on[move_to(m)] != NO_PIECE || move_kind(m) == MOVE_EN_PASSANT || move_kind(m) == MOVE_PROMOTION;
+}
+
+}  // namespace
+
+// History value of the move for the side to move in pos.
+int HistoryTable::get(const Position& pos, Move m) const {
+    return table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
+}
+
+// Adds bonus to the move's entry; an entry beyond 1999 in magnitude halves the whole table.
+void HistoryTable::add(const Position& pos, Move m, int bonus) {
+    int& entry = table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
+    entry += bonus;
+    if (entry >= HISTORY_LIMIT || entry <= -HISTORY_LIMIT) {
+        for (auto& by_piece : table)
+            for (auto& by_square : by_piece)
+                for (int& v : by_square) v /= 2;
+    }
+}
+
+void HistoryTable::clear() {
+    for (auto& by_piece : table)
+        for (auto& by_square : by_piece)
+            for (int& v : by_square) v = 0;
+}
+
+// Victim-and-attacker score of a capture, en-passant capture or promotion (9 to 60 for legal moves).
+int capture_order_score(const Position& pos, Move m) {
+    const int kind = move_kind(m);
+    const int victim = kind == MOVE_EN_PASSANT ? VICTIM_VALUE[PAWN] : VICTIM_VALUE[pos.piece_on[move_to(m)]];
+    const int promotion = kind == MOVE_PROMOTION ? VICTIM_VALUE[move_promotion(m)] - 1 : 0;
+    return 8 * (victim + promotion) + ATTACKER_BONUS[pos.piece_on[move_from(m)]];
+}
+
+void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type,
+                       HistoryTable* hist) {
+    pos = &p;
+    gen_mode = mode;
+    killers = killer_moves;
+    tt_move = hash_move;
+    node_type = type;
+    history = hist;
+    for (MoveOrdererEntry& e : entries) e.move = 0;
+    index = 0;
+    if (p.cur->checkers) gen_mode = GEN_ALL;
+
+    Move list[MAX_MOVES];
+    count = int(gen_moves(p, GenMode(gen_mode), list) - list);
+    score_all(list);
+}
+
+void MoveOrderer::score_all(const Move* list) {
+    for (int i = index; i < count; ++i) {
+        entries[i].move = list[i];
+        score(entries[i]);
+    }
+}
+
+// Ordering score: hash move first, then tactical moves by exchange value or the cheap score,
+// then killers and quiet moves by history.
+void MoveOrderer::score(MoveOrdererEntry& e) {
+    const Move m = e.move;
+    e.see = UNKNOWN_SEE;
+    if (m == tt_move) {
+        e.score = ORDER_TT_MOVE;
+        return;
+    }
+    if (is_capture_or_promotion(*pos, m)) {
+        if (gen_mode != GEN_ALL) {
+            e.score = capture_order_score(*pos, m);
+        } else if (node_type == NODE_ALL) {
+            e.score = ORDER_CAPTURE_BASE + capture_order_score(*pos, m);
+        } else {
+            const int s = pos->see(m);
+            e.see = s;
+            e.score = s >= 0 ? s + ORDER_CAPTURE_BASE : s - ORDER_CAPTURE_BASE;
+        }
+        return;
+    }
+    if (killers && m == killers[0])
+        e.score = ORDER_KILLER_1;
+    else if (killers && m == killers[1])
+        e.score = ORDER_KILLER_2;
+    else
+        e.score = history->get(*pos, m);
+}
+
+// The best remaining move, the first of equal scores; its exchange value goes to see.
+Move MoveOrderer::next(int& see) {
+    if (index >= count) return 0;
+    int best = index;
+    for (int i = index + 1; i < count; ++i)
+        if (entries[i].score > entries[best].score) best = i;
+
+    const MoveOrdererEntry chosen = entries[best];
+    entries[best] = entries[index];
+    entries[index] = chosen;
+    ++index;
+
+    see = chosen.see == UNKNOWN_SEE ? pos->see(chosen.move) : chosen.see;
+    return chosen.move;
+}
+
+// The move handed out last that has not been stepped back over yet; 0 at the start.
+Move MoveOrderer::previous() {
+    if (index <= 0) return 0;
+    --index;
+    return entries[index].move;
+}
