@@ -1,11 +1,36 @@
 // The UCI command loop.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
+#include "board/position.h"
+#include "search/search.h"
+
 extern const char* const START_FEN;
 constexpr int DEFAULT_HASH_MB = 32;
+// Range of the "Hash" option in megabytes; values outside it are clamped.
+constexpr int HASH_MB_MIN = 1;
+constexpr int HASH_MB_MAX = 8192;
+
+// The state of one interactive session: the game position and a scratch board for checking
+// FEN text before it is accepted. About half a megabyte: keep it static or on the heap.
+struct UciSession {
+    Position pos;
+    Position scratch;
+
+    // Sets the start position and gives TT its default size.
+    UciSession();
+    // Runs one command line, writing its replies to standard output; false when it was "quit".
+    bool handle_line(const std::string& line);
+};
+
+// The "go" limits read from the words after "go", for the side to move.
+SearchLimits parse_go(std::istream& words, Colour side);
+SearchLimits parse_go(const std::string& words, Colour side);
+// Reads the "Hash" value in megabytes, clamped to HASH_MB_MIN..HASH_MB_MAX; false when it is not a number.
+bool read_hash_mb(std::istream& words, uint64_t& mb);
 
 // Reads commands from standard input until "quit" or the end of input.
 void uci_loop();
