@@ -1,10 +1,27 @@
-// Program entry: fills the tables, then dispatches on the command line.
+// Program entry: fills the tables, then runs the bench, the perft suite or the UCI loop.
+#include <cstdlib>
+#include <cstring>
+
 #include "board/bitboard.h"
 #include "board/psq.h"
+#include "frontend/bench.h"
+#include "frontend/perft.h"
+#include "frontend/uci.h"
 
-int main(int, char**) {
+// Exit status: 0, except 1 when the perft suite finds a wrong count.
+int main(int argc, char** argv) {
     init_bitboards();
     init_psq();
     init_distance();
+
+    if (argc == 3) {
+        if (std::strcmp(argv[1], "bench") == 0) {
+            bench(int(std::strtol(argv[2], nullptr, 10)));
+            return 0;
+        }
+        if (std::strcmp(argv[1], "perft") == 0) return test_perft() ? 0 : 1;
+        return 0;
+    }
+    uci_loop();
     return 0;
 }

@@ -1,0 +1,291 @@
+// Attack tables, line and file masks, magic slider lookups, hash keys and distances.
+#include "board/bitboard.h"
+
+#include <cassert>
+#include <ostream>
+
+const Prng PRNG_SEED = {0x46dd577ff603b540ULL, 0xc4077bddfacf987bULL, 0xbbf4d93b7200e858ULL, 0xd3e075cfd449bb1eULL};
+
+Bitboard KNIGHT_ATTACKS[64];
+Bitboard KING_ATTACKS[64];
+Bitboard PAWN_ATTACKS[2][64];
+Bitboard ROOK_RAYS[64];
+Bitboard BISHOP_RAYS[64];
+Bitboard BETWEEN[64][64];
+Bitboard DIRECTION_RAY[64][64];
+Bitboard ADJACENT_FILES[8];
+Bitboard RANKS_AHEAD[2][8];
+Bitboard FILE_AHEAD[2][64];
+Bitboard ATTACK_SPAN[2][64];
+Bitboard SHIELD_ZONE[2][64];
+
+// [colour]: rank 8 / rank 1.
+const Bitboard PROMOTION_RANK[2] = {0xff00000000000000ULL, 0x00000000000000ffULL};
+// [colour]: rank 2 / rank 7.
+const Bitboard PAWN_START_RANK[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
+// [colour]: ranks 1-4 / ranks 5-8.
+const Bitboard OWN_HALF[2] = {0x00000000ffffffffULL, 0xffffffff00000000ULL};
+
+int DISTANCE[64][64];
+int KING_HOME_DISTANCE[2][64];
+
+uint64_t ZOBRIST_PIECE[2][6][64];
+uint64_t ZOBRIST_TURN;
+uint64_t ZOBRIST_CASTLE[16];
+uint64_t ZOBRIST_EP[64];
+
+Bitboard ROOK_MASK[64], BISHOP_MASK[64];
+int ROOK_SHIFT[64], BISHOP_SHIFT[64];
+Bitboard SLIDER_ATTACKS[107648];
+Bitboard* ROOK_TABLE[64];
+Bitboard* BISHOP_TABLE[64];
+
+// [square] a1..h8: rook multipliers; a8, b8, c8 and h8 fold their index into half a segment.
+uint64_t ROOK_MAGIC[64] = {
+    0x0080001020400080ULL, 0x00c0100040002000ULL, 0x2100110008402002ULL, 0x0880080081041000ULL,
+    0x0200020020041008ULL, 0x2300040008010012ULL, 0x0c00283004008201ULL, 0x0180010000407a80ULL,
+    0x0168800080400020ULL, 0x0010400040201000ULL, 0x1001002001001048ULL, 0x1001002408100100ULL,
+    0x0801000408010012ULL, 0x4001000209000400ULL, 0x08a20004c8020001ULL, 0x2002801145002280ULL,
+    0x0080860021004200ULL, 0x001000c009402002ULL, 0x00b0002004002800ULL, 0x100a808010020800ULL,
+    0x8101010008000410ULL, 0x0244008002000480ULL, 0x0000040010810208ULL, 0x2000020000448534ULL,
+    0x4104400480008033ULL, 0x0000810100204000ULL, 0x0440430900200010ULL, 0x4600240900100100ULL,
+    0x0060080080040080ULL, 0x0001000300080400ULL, 0x0004084400011002ULL, 0x0023040200008041ULL,
+    0x0580050043002080ULL, 0x0400804002802008ULL, 0x0001002001004010ULL, 0x1000200901001000ULL,
+    0x4410800801800c00ULL, 0xa012003806001004ULL, 0x0020100104008802ULL, 0x0004808402000041ULL,
+    0x0010400170898000ULL, 0x0080500020004004ULL, 0x1040408012020020ULL, 0x8010040008004040ULL,
+    0x2001080100110004ULL, 0x0000020004008080ULL, 0x0021010810040002ULL, 0x0800008c43020024ULL,
+    0x0000800021005100ULL, 0x0070201040008080ULL, 0x0000d04282006a00ULL, 0x0010014400080240ULL,
+    0x0001080110050100ULL, 0x0012000810240600ULL, 0x0402000801040200ULL, 0x028100108a004100ULL,
+    0x00fffcddfced714aULL, 0x007ffcddfced714aULL, 0x003fffcdffd88096ULL, 0x0010208508100101ULL,
+    0x0a03008800021005ULL, 0x0081000400880241ULL, 0x0000009008024124ULL, 0x0001fffaabfad1a2ULL,
+};
+
+// [square] a1..h8: bishop multipliers.
+uint64_t BISHOP_MAGIC[64] = {
+    0x0002020202020200ULL, 0x32840102121a0090ULL, 0x8810008200440108ULL, 0x00c4440180100200ULL,
+    0x5024504001500008ULL, 0x0028244420000800ULL, 0x000c040125100012ULL, 0xa040808400824000ULL,
+    0x000008a004040048ULL, 0x0600200440808114ULL, 0x2020410401204403ULL, 0x000404106200c001ULL,
+    0x0100011040800026ULL, 0x00080088200a0820ULL, 0x0008004804642080ULL, 0x4000004402981800ULL,
+    0x0710002220020088ULL, 0x2010808202020402ULL, 0x8010080844002820ULL, 0x800c000124028000ULL,
+    0x0002000422010040ULL, 0x6438402200422000ULL, 0x0010a1004c0c2000ULL, 0x000a00e109010190ULL,
+    0x08022010400414c0ULL, 0x8428022220240101ULL, 0x0008088004040010ULL, 0x0008080000220020ULL,
+    0x0421010000104000ULL, 0x219102082500a000ULL, 0x0018008042120150ULL, 0x02108020a09c0402ULL,
+    0x301c202000890208ULL, 0xa004022000080100ULL, 0x100c024100881200ULL, 0x8000080800460a00ULL,
+    0x1004010804440040ULL, 0x420c920080041000ULL, 0x05018c0114440100ULL, 0x00040100308a0080ULL,
+    0x0020821042801000ULL, 0x0202026120001c02ULL, 0x0002001044000800ULL, 0x20aa844200800801ULL,
+    0x0000012011001200ULL, 0x0860209008808042ULL, 0x0008100080a80200ULL, 0x0808020050420201ULL,
+    0x00051c0104c00000ULL, 0x0000840108820022ULL, 0x000a461842080004ULL, 0x2400400914880002ULL,
+    0x00040040102481b4ULL, 0x2104a14202020060ULL, 0x0004081041020060ULL, 0x00a0840082005100ULL,
+    0x0000412210101482ULL, 0x0108504208042210ULL, 0x000020044c040405ULL, 0x4140050206051401ULL,
+    0x0122008051820200ULL, 0x0082800428109100ULL, 0x9104042454440401ULL, 0x141e200c00820848ULL,
+};
+
+namespace {
+
+bool tables_built = false;
+
+constexpr uint64_t DE_BRUIJN = 0x07EDD5E59A4E28C2ULL;
+
+struct DeBruijnTable {
+    int index[64];
+    constexpr DeBruijnTable() : index() {
+        for (int i = 0; i < 64; ++i) index[((uint64_t(1) << i) * DE_BRUIJN) >> 58] = i;
+    }
+};
+// [(lowest bit x DE_BRUIJN) >> 58]: the square of that bit.
+constexpr DeBruijnTable DE_BRUIJN_INDEX;
+
+int lowest_square(Bitboard b) { return DE_BRUIJN_INDEX.index[((b & (0 - b)) * DE_BRUIJN) >> 58]; }
+
+struct Step {
+    int dr, df;
+};
+// [direction]: rank and file step of a bishop's, then a rook's four rays.
+constexpr Step BISHOP_STEPS[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+constexpr Step ROOK_STEPS[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+bool on_board(int r, int f) { return r >= 0 && r < 8 && f >= 0 && f < 8; }
+
+// Square at the given offset from s, or -1 off the board.
+int offset_square(Square s, int dr, int df) {
+    int r = rank_of(s) + dr, f = file_of(s) + df;
+    return on_board(r, f) ? r * 8 + f : -1;
+}
+
+// The squares seen from s along the four rays, each stopping at (and including) a blocker of occ.
+Bitboard ray_walk(Square s, Bitboard occ, const Step* steps) {
+    Bitboard result = 0;
+    for (int d = 0; d < 4; ++d) {
+        for (int q = offset_square(s, steps[d].dr, steps[d].df); q >= 0; q = offset_square(q, steps[d].dr, steps[d].df)) {
+            result |= square_bb(q);
+            if (occ & square_bb(q)) break;
+        }
+    }
+    return result;
+}
+
+// The relevant occupancy of s: each of the four rays without its last square.
+Bitboard relevant_mask(Square s, const Step* steps) {
+    Bitboard result = 0;
+    for (int d = 0; d < 4; ++d) {
+        for (int q = offset_square(s, steps[d].dr, steps[d].df); q >= 0; q = offset_square(q, steps[d].dr, steps[d].df))
+            if (offset_square(q, steps[d].dr, steps[d].df) >= 0) result |= square_bb(q);
+    }
+    return result;
+}
+
+// Fills one segment: every subset of the mask, by the bits of its index over the ascending mask squares.
+void fill_segment(Square s, Bitboard mask, uint64_t magic, int shift, Bitboard* segment, const Step* steps) {
+    Square q[12];
+    int n = 0;
+    for (Bitboard b = mask; b; b &= b - 1) q[n++] = lowest_square(b);
+    for (uint32_t i = 0; i < (uint32_t(1) << n); ++i) {
+        Bitboard occ = 0;
+        for (int j = 0; j < n; ++j)
+            if (i & (uint32_t(1) << j)) occ |= square_bb(q[j]);
+        segment[(occ * magic) >> shift] = ray_walk(s, occ, steps);
+    }
+}
+
+#ifndef NDEBUG
+// True when every subset of every mask looks up the same set as the ray walk.
+bool magic_lookups_agree() {
+    for (Square s = 0; s < 64; ++s) {
+        Bitboard sub = 0;
+        do {
+            if (bishop_attacks(s, sub) != ray_walk(s, sub, BISHOP_STEPS)) return false;
+            sub = (sub - BISHOP_MASK[s]) & BISHOP_MASK[s];
+        } while (sub);
+        do {
+            if (rook_attacks(s, sub) != ray_walk(s, sub, ROOK_STEPS)) return false;
+            sub = (sub - ROOK_MASK[s]) & ROOK_MASK[s];
+        } while (sub);
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+uint64_t Prng::next() {
+    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    uint64_t e = a - rotl(b, 7);
+    a = b ^ rotl(c, 13);
+    b = c + rotl(d, 37);
+    c = d + e;
+    d = e + a;
+    return d;
+}
+
+void init_magic_tables() {
+    Bitboard* next = SLIDER_ATTACKS;
+    for (Square s = 0; s < 64; ++s) {
+        BISHOP_MASK[s] = relevant_mask(s, BISHOP_STEPS);
+        BISHOP_SHIFT[s] = 64 - popcount(BISHOP_MASK[s]);
+        BISHOP_TABLE[s] = next;
+        fill_segment(s, BISHOP_MASK[s], BISHOP_MAGIC[s], BISHOP_SHIFT[s], next, BISHOP_STEPS);
+        next += Bitboard(1) << popcount(BISHOP_MASK[s]);
+    }
+    for (Square s = 0; s < 64; ++s) {
+        ROOK_MASK[s] = relevant_mask(s, ROOK_STEPS);
+        // a8 and h8 (12 mask squares) and b8 and c8 (11) index half their segment.
+        bool short_index = s == 56 || s == 57 || s == 58 || s == 63;
+        ROOK_SHIFT[s] = 64 - popcount(ROOK_MASK[s]) + (short_index ? 1 : 0);
+        ROOK_TABLE[s] = next;
+        fill_segment(s, ROOK_MASK[s], ROOK_MAGIC[s], ROOK_SHIFT[s], next, ROOK_STEPS);
+        next += Bitboard(1) << popcount(ROOK_MASK[s]);
+    }
+    assert(next == SLIDER_ATTACKS + 107648);
+    assert(magic_lookups_agree());
+}
+
+void init_bitboards() {
+    if (tables_built) return;
+
+    Prng rng = PRNG_SEED;
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType p = PAWN; p <= KING; ++p)
+            for (Square s = 0; s < 64; ++s) ZOBRIST_PIECE[c][p][s] = rng.next();
+    ZOBRIST_TURN = rng.next();
+    for (int r = 0; r < 16; ++r) ZOBRIST_CASTLE[r] = rng.next();
+    for (Square s = 0; s < 64; ++s) ZOBRIST_EP[s] = rng.next();
+
+    init_magic_tables();
+
+    static constexpr Step KNIGHT_STEPS[8] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
+    static constexpr Step KING_STEPS[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (Square s = 0; s < 64; ++s) {
+        KNIGHT_ATTACKS[s] = KING_ATTACKS[s] = 0;
+        for (int i = 0; i < 8; ++i) {
+            int n = offset_square(s, KNIGHT_STEPS[i].dr, KNIGHT_STEPS[i].df);
+            if (n >= 0) KNIGHT_ATTACKS[s] |= square_bb(n);
+            int k = offset_square(s, KING_STEPS[i].dr, KING_STEPS[i].df);
+            if (k >= 0) KING_ATTACKS[s] |= square_bb(k);
+        }
+        for (Colour c = WHITE; c <= BLACK; ++c) {
+            int dr = c == WHITE ? 1 : -1;
+            PAWN_ATTACKS[c][s] = 0;
+            for (int df = -1; df <= 1; df += 2) {
+                int q = offset_square(s, dr, df);
+                if (q >= 0) PAWN_ATTACKS[c][s] |= square_bb(q);
+            }
+        }
+        BISHOP_RAYS[s] = BISHOP_TABLE[s][0];
+        ROOK_RAYS[s] = ROOK_TABLE[s][0];
+    }
+
+    for (Square a = 0; a < 64; ++a) {
+        for (Square b = 0; b < 64; ++b) BETWEEN[a][b] = DIRECTION_RAY[a][b] = 0;
+        for (int d = 0; d < 8; ++d) {
+            const Step& st = d < 4 ? BISHOP_STEPS[d] : ROOK_STEPS[d - 4];
+            Bitboard ray = 0;
+            for (int q = offset_square(a, st.dr, st.df); q >= 0; q = offset_square(q, st.dr, st.df)) {
+                ray |= square_bb(q);
+                BETWEEN[a][q] = ray;
+            }
+            for (Bitboard b = ray; b; b &= b - 1) DIRECTION_RAY[a][lsb(b)] = ray;
+        }
+    }
+
+    constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+    for (int f = 0; f < 8; ++f)
+        ADJACENT_FILES[f] = (f > 0 ? FILE_A << (f - 1) : 0) | (f < 7 ? FILE_A << (f + 1) : 0);
+    for (int r = 0; r < 8; ++r) {
+        RANKS_AHEAD[WHITE][r] = r < 7 ? ~Bitboard(0) << (8 * (r + 1)) : 0;
+        RANKS_AHEAD[BLACK][r] = r > 0 ? ~Bitboard(0) >> (8 * (8 - r)) : 0;
+    }
+
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (Square s = 0; s < 64; ++s) {
+            Bitboard ahead = RANKS_AHEAD[c][rank_of(s)];
+            FILE_AHEAD[c][s] = (FILE_A << file_of(s)) & ahead;
+            ATTACK_SPAN[c][s] = ADJACENT_FILES[file_of(s)] & ahead;
+            SHIELD_ZONE[c][s] = KING_ATTACKS[s] & ahead;
+        }
+
+    tables_built = true;
+}
+
+void init_distance() {
+    for (Square a = 0; a < 64; ++a)
+        for (Square b = 0; b < 64; ++b) {
+            int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+            df = df < 0 ? -df : df;
+            dr = dr < 0 ? -dr : dr;
+            DISTANCE[a][b] = df > dr ? df : dr;
+        }
+    // King homes: e1/b1 for White, e8/b8 for Black.
+    constexpr Square HOME[2][2] = {{4, 1}, {60, 57}};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (Square s = 0; s < 64; ++s) {
+            int d0 = DISTANCE[s][HOME[c][0]], d1 = DISTANCE[s][HOME[c][1]];
+            KING_HOME_DISTANCE[c][s] = d0 < d1 ? d0 : d1;
+        }
+}
+
+void print_bitboard(std::ostream& out, Bitboard b) {
+    for (int r = 7; r >= 0; --r) {
+        for (int f = 0; f < 8; ++f) out << ' ' << ((b & square_bb(r * 8 + f)) ? 'X' : '.');
+        out << std::endl;
+    }
+}

@@ -1,0 +1,216 @@
+// Legal move generation. Legality comes from the record's pins, attacked squares and checkers; no
+// move is played to test it. The order of every list is fixed and decides ties in move ordering.
+#include "board/movegen.h"
+
+#include "board/bitboard.h"
+
+namespace {
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = FILE_A << 7;
+
+// Writes one normal move per target square, ascending.
+inline Move* emit_targets(Move* out, Square from, Bitboard targets) {
+    while (targets) *out++ = make_move(from, pop_lsb(targets));
+    return out;
+}
+
+// Targets left to a piece on from: a pinned piece stays on the line from its king through it.
+inline Bitboard pin_filter(const Position& pos, Square from, Bitboard targets) {
+    if ((pos.cur->pinned >> from) & 1) targets &= DIRECTION_RAY[pos.king_sq[pos.turn]][from];
+    return targets;
+}
+
+// Knight, rook-and-queen, bishop-and-queen and (with with_king) king moves onto targets.
+Move* gen_piece_moves(const Position& pos, Move* out, Bitboard targets, bool with_king) {
+    const Colour us = pos.turn;
+    const Bitboard occupancy = pos.cur->occupancy;
+    for (Bitboard b = pos.bb[us][KNIGHT]; b;) {
+        const Square from = pop_lsb(b);
+        out = emit_targets(out, from, pin_filter(pos, from, KNIGHT_ATTACKS[from] & targets));
+    }
+    for (Bitboard b = pos.bb[us][ROOK] | pos.bb[us][QUEEN]; b;) {
+        const Square from = pop_lsb(b);
+        out = emit_targets(out, from, pin_filter(pos, from, rook_attacks(from, occupancy) & targets));
+    }
+    for (Bitboard b = pos.bb[us][BISHOP] | pos.bb[us][QUEEN]; b;) {
+        const Square from = pop_lsb(b);
+        out = emit_targets(out, from, pin_filter(pos, from, bishop_attacks(from, occupancy) & targets));
+    }
+    if (with_king) {
+        const Square ksq = pos.king_sq[us];
+        out = emit_targets(out, ksq, KING_ATTACKS[ksq] & targets & ~pos.cur->attacked);
+    }
+    return out;
+}
+
+// One pawn move, four for a promotion with under-promotions, none when it would expose the own king.
+Move* emit_pawn_move(const Position& pos, Move* out, Square from, Square to, bool under_promotions) {
+    const PlyState& st = *pos.cur;
+    const Colour us = pos.turn, them = us ^ 1;
+    const Square ksq = pos.king_sq[us];
+    if (((st.pinned >> from) & 1) && !((DIRECTION_RAY[ksq][from] >> to) & 1)) return out;
+    if (to == st.ep) {
+        // The capture empties two squares at once; test the lines through both.
+        const Square victim = us == WHITE ? to - 8 : to + 8;
+        const Bitboard o = (st.occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
+        if (rook_attacks(ksq, o) & (pos.bb[them][ROOK] | pos.bb[them][QUEEN])) return out;
+        if (bishop_attacks(ksq, o) & (pos.bb[them][BISHOP] | pos.bb[them][QUEEN])) return out;
+        *out++ = make_move(from, to, MOVE_EN_PASSANT);
+        return out;
+    }
+    if ((PROMOTION_RANK[us] >> to) & 1) {
+        *out++ = make_move(from, to, MOVE_PROMOTION, QUEEN);
+        if (under_promotions) {
+            *out++ = make_move(from, to, MOVE_PROMOTION, KNIGHT);
+            *out++ = make_move(from, to, MOVE_PROMOTION, ROOK);
+            *out++ = make_move(from, to, MOVE_PROMOTION, BISHOP);
+        }
+        return out;
+    }
+    *out++ = make_move(from, to);
+    return out;
+}
+
+// Pawn moves onto targets by ascending to-square; on one square a push excludes captures, and the
+// capture by the pawn on the higher file comes first.
+Move* gen_pawn_moves(const Position& pos, Move* out, Bitboard targets, bool under_promotions) {
+    const PlyState& st = *pos.cur;
+    const Colour us = pos.turn;
+    const Bitboard pawns = pos.bb[us][PAWN];
+    const Bitboard empty = ~st.occupancy;
+    Bitboard enemies = pos.occ[us ^ 1];
+    if (st.ep != NO_SQUARE) enemies |= square_bb(st.ep);
+
+    Bitboard single, twice, c1, c2;
+    int push, c1_step, c2_step;   // to-square minus from-square
+    if (us == WHITE) {
+        single = (pawns << 8) & empty;
+        twice = ((((pawns & PAWN_START_RANK[us]) << 8) & empty) << 8) & empty;
+        c1 = ((pawns & ~FILE_A) << 7) & enemies;
+        c2 = ((pawns & ~FILE_H) << 9) & enemies;
+        push = 8, c1_step = 7, c2_step = 9;
+    } else {
+        single = (pawns >> 8) & empty;
+        twice = ((((pawns & PAWN_START_RANK[us]) >> 8) & empty) >> 8) & empty;
+        c1 = ((pawns & ~FILE_A) >> 9) & enemies;
+        c2 = ((pawns & ~FILE_H) >> 7) & enemies;
+        push = -8, c1_step = -9, c2_step = -7;
+    }
+
+    for (Bitboard b = (single | twice | c1 | c2) & targets; b;) {
+        const Square to = pop_lsb(b);
+        const Bitboard bit = square_bb(to);
+        if (single & bit) {
+            out = emit_pawn_move(pos, out, to - push, to, under_promotions);
+        } else if (twice & bit) {
+            out = emit_pawn_move(pos, out, to - 2 * push, to, under_promotions);
+        } else {
+            if (c1 & bit) out = emit_pawn_move(pos, out, to - c1_step, to, under_promotions);
+            if (c2 & bit) out = emit_pawn_move(pos, out, to - c2_step, to, under_promotions);
+        }
+    }
+    return out;
+}
+
+// King side, then queen side; the rights alone stand for king and rook on their home squares.
+Move* gen_castling(const Position& pos, Move* out) {
+    const PlyState& st = *pos.cur;
+    const Colour us = pos.turn;
+    const Square ksq = pos.king_sq[us];
+    const Bitboard blocked = st.attacked | st.occupancy;
+    if (((st.castling >> (2 * us)) & 1) && !(blocked & (square_bb(ksq + 1) | square_bb(ksq + 2))))
+        *out++ = make_move(ksq, ksq + 2, MOVE_CASTLING);
+    if (((st.castling >> (2 * us + 1)) & 1) && !(blocked & (square_bb(ksq - 1) | square_bb(ksq - 2))) &&
+        !((st.occupancy >> (ksq - 3)) & 1))
+        *out++ = make_move(ksq, ksq - 2, MOVE_CASTLING);
+    return out;
+}
+
+Move* gen_non_evasions(const Position& pos, Move* out) {
+    const Bitboard targets = ~pos.occ[pos.turn];
+    out = gen_castling(pos, out);
+    out = gen_piece_moves(pos, out, targets, true);
+    return gen_pawn_moves(pos, out, targets, true);
+}
+
+// King moves first; in single check then the blocks and captures of the checker.
+Move* gen_evasions(const Position& pos, Move* out) {
+    const PlyState& st = *pos.cur;
+    const Colour us = pos.turn;
+    const Square ksq = pos.king_sq[us];
+    const Bitboard sliders = pos.bb[us ^ 1][BISHOP] | pos.bb[us ^ 1][ROOK] | pos.bb[us ^ 1][QUEEN];
+
+    // The king hides the squares behind it from a checking slider; those are not safe either.
+    Bitboard king_targets = KING_ATTACKS[ksq] & ~pos.occ[us] & ~st.attacked;
+    for (Bitboard b = st.checkers & sliders; b;) king_targets &= ~DIRECTION_RAY[pop_lsb(b)][ksq];
+    out = emit_targets(out, ksq, king_targets);
+    if (more_than_one(st.checkers)) return out;
+
+    const Square checker = lsb(st.checkers);
+    Bitboard targets, pawn_targets;
+    switch (pos.piece_on[checker]) {
+    case PAWN:
+        targets = pawn_targets = st.checkers;
+        // The checking pawn may be taken en passant when it is the pawn that just made its double push.
+        if (st.ep != NO_SQUARE && checker == (us == WHITE ? st.ep - 8 : st.ep + 8)) pawn_targets |= square_bb(st.ep);
+        break;
+    case KNIGHT:
+        targets = pawn_targets = st.checkers;
+        break;
+    default:
+        targets = pawn_targets = BETWEEN[ksq][checker];
+        break;
+    }
+    out = gen_piece_moves(pos, out, targets, false);
+    return gen_pawn_moves(pos, out, pawn_targets, true);
+}
+
+// Non-capturing checks: pawn pushes (when a pawn stands on a gate square), then knights, bishops,
+// rooks and queens with their direct and discovered checks.
+Move* gen_quiet_checks(const Position& pos, Move* out) {
+    const PlyState& st = *pos.cur;
+    const Colour us = pos.turn, them = us ^ 1;
+    const Square eksq = pos.king_sq[them];
+    const Bitboard occupancy = st.occupancy;
+    const Bitboard empty = ~occupancy;
+
+    if (pos.bb[us][PAWN] & KNIGHT_ATTACKS[eksq] & ATTACK_SPAN[them][eksq]) {
+        const Bitboard checks = SHIELD_ZONE[them][eksq] & ADJACENT_FILES[file_of(eksq)] & empty;
+        if (checks) out = gen_pawn_moves(pos, out, checks, false);
+    }
+
+    static constexpr PieceType TYPES[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+    for (const PieceType type : TYPES) {
+        const Bitboard check_squares = attacks_from(type, eksq, occupancy);
+        for (Bitboard b = pos.bb[us][type]; b;) {
+            const Square from = pop_lsb(b);
+            const Bitboard attacks = attacks_from(type, from, occupancy);
+            Bitboard targets = attacks & check_squares;
+            if ((st.discoverers >> from) & 1) targets |= attacks & ~DIRECTION_RAY[eksq][from];
+            out = emit_targets(out, from, pin_filter(pos, from, targets & empty));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every legal move of the side to move; the evasions when it is in check.
+Move* gen_legal_moves(const Position& pos, Move* out) {
+    return pos.cur->checkers ? gen_evasions(pos, out) : gen_non_evasions(pos, out);
+}
+
+// GEN_ALL: the legal moves. Otherwise captures and queen promotions, and for GEN_CAPTURES_CHECKS the
+// quiet checks after them; these two need a side to move that is not in check.
+Move* gen_moves(const Position& pos, GenMode mode, Move* out) {
+    if (mode == GEN_ALL) return gen_legal_moves(pos, out);
+    const Colour us = pos.turn;
+    const PlyState& st = *pos.cur;
+    Bitboard pawn_targets = pos.occ[us ^ 1] | PROMOTION_RANK[us];
+    if (st.ep != NO_SQUARE) pawn_targets |= square_bb(st.ep);
+    out = gen_piece_moves(pos, out, pos.occ[us ^ 1], true);
+    out = gen_pawn_moves(pos, out, pawn_targets, false);
+    if (mode == GEN_CAPTURES_CHECKS) out = gen_quiet_checks(pos, out);
+    return out;
+}

@@ -1,0 +1,283 @@
+// The position record: set-up primitives, make and unmake, attack sets, draw test and diagnostics.
+#include "board/position.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/psq.h"
+
+namespace {
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H = FILE_A << 7;
+
+// [colour]: king-side and queen-side castling right.
+constexpr int KING_SIDE_RIGHT[2] = {1, 4};
+constexpr int QUEEN_SIDE_RIGHT[2] = {2, 8};
+// [colour]: the corner squares of the colour's rooks, king side then queen side.
+constexpr Square KING_SIDE_CORNER[2] = {7, 63};
+constexpr Square QUEEN_SIDE_CORNER[2] = {0, 56};
+
+// The square at which a piece of colour c on s reads its PSQ entry.
+inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
+
+}  // namespace
+
+Position::Position() {
+    for (PlyState& st : states) st.last_move = 0;
+    clear();
+}
+
+void Position::clear() {
+    turn = WHITE;
+    std::memset(bb, 0, sizeof(bb));
+    occ[WHITE] = occ[BLACK] = 0;
+    king_sq[WHITE] = king_sq[BLACK] = 0;
+    for (int& p : piece_on) p = NO_PIECE;
+    root = cur = states;
+    *cur = PlyState{};
+    cur->ep = NO_SQUARE;
+    fullmove = 1;
+}
+
+void Position::set_square(Colour c, PieceType p, Square s, bool update_state) {
+    const Bitboard b = square_bb(s);
+    occ[c] |= b;
+    bb[c][p] |= b;
+    piece_on[s] = p;
+    if (!update_state) return;
+    PlyState* st = cur;
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    st->occupancy |= b;
+    st->psq[c].op += v.op;
+    st->psq[c].eg += v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st->piece_material[c] += v.op;
+    else
+        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
+    st->key ^= ZOBRIST_PIECE[c][p][s];
+}
+
+void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) {
+    const Bitboard b = ~square_bb(s);
+    occ[c] &= b;
+    bb[c][p] &= b;
+    piece_on[s] = NO_PIECE;
+    if (!update_state) return;
+    PlyState* st = cur;
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    st->occupancy &= b;
+    st->psq[c].op -= v.op;
+    st->psq[c].eg -= v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st->piece_material[c] -= v.op;
+    else
+        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
+    st->key ^= ZOBRIST_PIECE[c][p][s];
+}
+
+Bitboard Position::compute_attacks(Colour c) {
+    Bitboard* a = cur->attacks[c];
+    const Bitboard o = cur->occupancy;
+    const Bitboard pawns = bb[c][PAWN];
+    if (c == WHITE)
+        a[PAWN] = ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
+    else
+        a[PAWN] = ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
+
+    Bitboard knight = 0;
+    for (Bitboard b = bb[c][KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];
+    a[KNIGHT] = knight;
+
+    Bitboard diag = 0;
+    for (Bitboard b = bb[c][BISHOP] | bb[c][QUEEN]; b;) diag |= bishop_attacks(pop_lsb(b), o);
+    a[BISHOP] = diag;
+
+    Bitboard line = 0;
+    for (Bitboard b = bb[c][ROOK] | bb[c][QUEEN]; b;) line |= rook_attacks(pop_lsb(b), o);
+    a[ROOK] = line;
+
+    a[KING] = KING_ATTACKS[king_sq[c]];
+    return a[NO_PIECE] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+}
+
+Bitboard Position::hidden_pieces(bool mode, Colour c) const {
+    const Colour s = mode ? c ^ 1 : c;
+    const Square k = king_sq[s ^ 1];
+    const Bitboard o = cur->occupancy;
+    Bitboard snipers = ((bb[s][ROOK] | bb[s][QUEEN]) & ROOK_RAYS[k]) | ((bb[s][BISHOP] | bb[s][QUEEN]) & BISHOP_RAYS[k]);
+    Bitboard result = 0;
+    while (snipers) {
+        const Square q = pop_lsb(snipers);
+        const Bitboard b = BETWEEN[k][q] & o & ~square_bb(q);
+        if (b && !more_than_one(b) && (b & occ[c])) result |= b;
+    }
+    return result;
+}
+
+Bitboard Position::king_attackers(Colour c) const {
+    const Square k = king_sq[c];
+    const Colour e = c ^ 1;
+    const Bitboard o = cur->occupancy;
+    return (PAWN_ATTACKS[c][k] & bb[e][PAWN]) | (KNIGHT_ATTACKS[k] & bb[e][KNIGHT]) |
+           (rook_attacks(k, o) & (bb[e][ROOK] | bb[e][QUEEN])) | (bishop_attacks(k, o) & (bb[e][BISHOP] | bb[e][QUEEN]));
+}
+
+void Position::play(Move m) {
+    assert(has_room());
+    const PlyState* prev = cur;
+    PlyState* st = ++cur;
+    *st = *prev;
+
+    st->last_move = m;
+    st->rule50 += 1;
+    const Colour us = turn, them = us ^ 1;
+    const Square from = move_from(m), to = move_to(m);
+    const PieceType moving = piece_on[from];
+    const PieceType victim = piece_on[to];
+
+    if (m == 0) {
+        st->ep = NO_SQUARE;
+    } else {
+        assert(moving != NO_PIECE);
+        if (victim != NO_PIECE) {
+            st->rule50 = 0;
+            clear_square(them, victim, to, true);
+        }
+        clear_square(us, moving, from, true);
+        set_square(us, move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : moving, to, true);
+
+        if (moving == PAWN) {
+            st->rule50 = 0;
+            if (to == from + 16 || to == from - 16)
+                st->ep = us == WHITE ? from + 8 : from - 8;
+            else
+                st->ep = NO_SQUARE;
+            if (move_kind(m) == MOVE_EN_PASSANT) clear_square(them, PAWN, us == WHITE ? to - 8 : to + 8, true);
+        } else {
+            st->ep = NO_SQUARE;
+            if (moving == ROOK) {
+                if (from == KING_SIDE_CORNER[us])
+                    st->castling &= ~KING_SIDE_RIGHT[us];
+                else if (from == QUEEN_SIDE_CORNER[us])
+                    st->castling &= ~QUEEN_SIDE_RIGHT[us];
+            } else if (moving == KING) {
+                king_sq[us] = to;
+                st->castling &= ~(KING_SIDE_RIGHT[us] | QUEEN_SIDE_RIGHT[us]);
+                if (move_kind(m) == MOVE_CASTLING) {
+                    const Square base = us == WHITE ? 0 : 56;
+                    const bool king_side = to == from + 2;
+                    clear_square(us, ROOK, base + (king_side ? 7 : 0), true);
+                    set_square(us, ROOK, base + (king_side ? 5 : 3), true);
+                }
+            }
+        }
+
+        if (victim == ROOK) {
+            if (to == KING_SIDE_CORNER[them])
+                st->castling &= ~KING_SIDE_RIGHT[them];
+            else if (to == QUEEN_SIDE_CORNER[them])
+                st->castling &= ~QUEEN_SIDE_RIGHT[them];
+        }
+    }
+
+    turn = them;
+    if (them == WHITE) fullmove += 1;
+    st->key ^= ZOBRIST_TURN;
+    st->pawn_key ^= ZOBRIST_TURN;
+    st->captured = victim;
+
+    st->pinned = hidden_pieces(1, them);
+    st->discoverers = hidden_pieces(0, them);
+    st->attacked = compute_attacks(us);
+    compute_attacks(them);
+    st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
+}
+
+void Position::undo() {
+    if (cur == states) return;
+    const Colour us = turn ^ 1, them = turn;
+    const Move m = cur->last_move;
+    if (m != 0) {
+        const Square from = move_from(m), to = move_to(m);
+        const int kind = move_kind(m);
+        const PieceType arrived = piece_on[to];
+        clear_square(us, arrived, to, false);
+        const PieceType returning = kind == MOVE_PROMOTION ? PAWN : arrived;
+        set_square(us, returning, from, false);
+        if (cur->captured != NO_PIECE) set_square(them, cur->captured, to, false);
+        if (returning == KING) {
+            king_sq[us] = from;
+            if (kind == MOVE_CASTLING) {
+                const Square base = us == WHITE ? 0 : 56;
+                const bool king_side = to == from + 2;
+                clear_square(us, ROOK, base + (king_side ? 5 : 3), false);
+                set_square(us, ROOK, base + (king_side ? 7 : 0), false);
+            }
+        } else if (kind == MOVE_EN_PASSANT) {
+            set_square(them, PAWN, us == WHITE ? to - 8 : to + 8, false);
+        }
+    }
+    turn = us;
+    if (us == BLACK) fullmove -= 1;
+    --cur;
+}
+
+bool Position::is_draw() const {
+    const PlyState* st = cur;
+    const int reach = st->rule50 < ply_count() ? st->rule50 : ply_count();
+    for (int i = 4; i <= reach; i += 2)
+        if ((st - i)->key == st->key) return true;
+
+    if (st->rule50 >= 100) return true;
+
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        const Bitboard minors = bb[c][KNIGHT] | bb[c][BISHOP];
+        if (occ[c] != (minors | bb[c][KING]) || more_than_one(minors)) return false;
+    }
+    return true;
+}
+
+uint64_t Position::full_key() const {
+    uint64_t k = cur->key ^ ZOBRIST_CASTLE[cur->castling];
+    if (cur->ep != NO_SQUARE) k ^= ZOBRIST_EP[cur->ep];
+    return k;
+}
+
+bool Position::key_ok() const {
+    uint64_t key = turn == BLACK ? ZOBRIST_TURN : 0;
+    uint64_t pawn_key = key;
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType p = PAWN; p <= KING; ++p)
+            for (Bitboard b = bb[c][p]; b;) {
+                const uint64_t z = ZOBRIST_PIECE[c][p][pop_lsb(b)];
+                key ^= z;
+                if (p == PAWN || p == KING) pawn_key ^= z;
+            }
+    return key == cur->key && pawn_key == cur->pawn_key;
+}
+
+bool Position::psq_ok() const {
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        ScorePair sum = {0, 0};
+        int material = 0;
+        for (PieceType p = PAWN; p <= KING; ++p)
+            for (Bitboard b = bb[c][p]; b;) {
+                const ScorePair& v = PSQ[p][psq_square(c, pop_lsb(b))];
+                sum.op += v.op;
+                sum.eg += v.eg;
+                if (p >= KNIGHT && p <= QUEEN) material += v.op;
+            }
+        if (sum.op != cur->psq[c].op || sum.eg != cur->psq[c].eg || material != cur->piece_material[c]) return false;
+    }
+    return true;
+}
+
+void Position::compact_history() {
+    if (ply_count() <= GAME_PLIES_LIMIT) return;
+    const PlyState* first_kept = cur - (GAME_PLIES_KEPT - 1);
+    std::memmove(static_cast<void*>(states), first_kept, GAME_PLIES_KEPT * sizeof(PlyState));
+    cur = states + (GAME_PLIES_KEPT - 1);
+    root = states;
+}

@@ -1,0 +1,137 @@
+// Questions about a move before it is played: tactical, passed-pawn push, check, exchange value.
+#include "board/bitboard.h"
+#include "board/position.h"
+
+// [piece type PAWN..NO_PIECE, spare]: values of the static exchange.
+const int SEE_VALUE[8] = {85, 325, 325, 549, 1000, 20000, 0, 0};
+
+namespace {
+
+// Extra value of a pawn that becomes a queen during an exchange.
+constexpr int PROMOTION_GAIN = 915;
+// Room for every step of an exchange: each capture removes one of at most 63 other pieces, and one
+// closing entry for a king that may not recapture.
+constexpr int GAIN_ENTRIES = 66;
+
+}  // namespace
+
+// True for captures, en-passant captures and promotions, from the side to move's point of view.
+bool Position::is_tactical(Move m) const {
+    if (piece_on[move_to(m)] != NO_PIECE) return true;
+    const int kind = move_kind(m);
+    return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
+}
+
+// True for a pawn move of the side to move whose pawn stands passed in the opponent's half on arrival.
+bool Position::is_passer_push(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Colour us = turn, them = us ^ 1;
+    if (piece_on[from] != PAWN) return false;
+    if (!((OWN_HALF[them] >> to) & 1)) return false;
+    if (bb[them][PAWN] & ATTACK_SPAN[us][to]) return false;
+    return !((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & FILE_AHEAD[us][to]);
+}
+
+// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
+int Position::gives_check(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const int kind = move_kind(m);
+    const Colour us = turn;
+    const Square eksq = king_sq[us ^ 1];
+    const Bitboard king = square_bb(eksq);
+    const Bitboard occupancy = cur->occupancy;
+    const Bitboard rooks = bb[us][ROOK] | bb[us][QUEEN];
+    const Bitboard bishops = bb[us][BISHOP] | bb[us][QUEEN];
+
+    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+
+    if (kind == MOVE_PROMOTION) {
+        const Bitboard o = occupancy & ~square_bb(from);
+        return (attacks_from(move_promotion(m), to, o) & king) ? 1 : 0;
+    }
+
+    const PieceType piece = PieceType(piece_on[from]);
+    const Bitboard direct = piece == PAWN ? PAWN_ATTACKS[us][to] : attacks_from(piece, to, occupancy);
+    if (direct & king) return 1;
+
+    if (kind == MOVE_EN_PASSANT) {
+        const Square victim = us == WHITE ? to - 8 : to + 8;
+        const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
+        if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
+        if (bishop_attacks(eksq, o) & bishops & BISHOP_RAYS[eksq]) return 2;
+        return 0;
+    }
+
+    if (kind == MOVE_CASTLING) {
+        const Square rook_to = (from + to) / 2;
+        const Bitboard o = occupancy & ~square_bb(from);
+        return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
+    }
+    return 0;
+}
+
+// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units.
+int Position::see(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const int kind = move_kind(m);
+    Colour side = (occ[WHITE] >> from) & 1 ? BLACK : WHITE;
+    Bitboard o = cur->occupancy & ~square_bb(from);
+
+    int gain[GAIN_ENTRIES];
+    int occupant;
+    if (kind == MOVE_EN_PASSANT) {
+        o &= ~square_bb(side == BLACK ? to - 8 : to + 8);
+        gain[0] = SEE_VALUE[PAWN];
+        occupant = PAWN;
+    } else if (kind == MOVE_PROMOTION) {
+        gain[0] = SEE_VALUE[piece_on[to]] + SEE_VALUE[move_promotion(m)] - SEE_VALUE[PAWN];
+        occupant = QUEEN;
+    } else {
+        gain[0] = SEE_VALUE[piece_on[to]];
+        occupant = piece_on[from];
+    }
+    if (!((cur->attacked >> to) & 1)) return gain[0];
+
+    const Bitboard rooks = bb[WHITE][ROOK] | bb[BLACK][ROOK] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
+    const Bitboard bishops = bb[WHITE][BISHOP] | bb[BLACK][BISHOP] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
+    Bitboard attackers = (KING_ATTACKS[to] & (bb[WHITE][KING] | bb[BLACK][KING])) |
+                         (KNIGHT_ATTACKS[to] & (bb[WHITE][KNIGHT] | bb[BLACK][KNIGHT])) |
+                         (PAWN_ATTACKS[WHITE][to] & bb[BLACK][PAWN]) | (PAWN_ATTACKS[BLACK][to] & bb[WHITE][PAWN]) |
+                         (rook_attacks(to, o) & rooks) | (bishop_attacks(to, o) & bishops);
+    if (!(attackers & occ[side])) return gain[0];
+
+    int n = 0;
+    for (int k = 0;; ++k) {
+        // The least valuable attacker of the side to capture, the lowest square among equals.
+        const Bitboard own = attackers & occ[side];
+        PieceType capturer = PAWN;
+        while (capturer < KING && !(own & bb[side][capturer])) ++capturer;
+        const Square square = lsb(own & bb[side][capturer]);
+
+        gain[k + 1] = SEE_VALUE[occupant] - gain[k];
+        o &= ~square_bb(square);
+        attackers |= (rook_attacks(to, o) & rooks) | (bishop_attacks(to, o) & bishops);
+        attackers &= o;
+
+        occupant = capturer;
+        if (capturer == PAWN && ((PROMOTION_RANK[side] >> to) & 1)) {
+            gain[k + 1] += PROMOTION_GAIN;
+            occupant = QUEEN;
+        }
+        side ^= 1;
+        if (capturer == KING && (attackers & occ[side])) {
+            gain[k + 2] = SEE_VALUE[KING];
+            n = k + 3;
+            break;
+        }
+        if (!(attackers & occ[side])) {
+            n = k + 2;
+            break;
+        }
+    }
+
+    // Either side may stop the exchange when going on would lose.
+    for (int j = n - 2; j >= 0; --j)
+        if (-gain[j + 1] < gain[j]) gain[j] = -gain[j + 1];
+    return gain[0];
+}
