@@ -17,6 +17,12 @@ constexpr int DEFAULT_MOVESTOGO = 30;
 constexpr int TIME_RESERVE = 100;
 constexpr int ASPIRATION_DELTA = 16;
 constexpr int MAX_PV_MOVES = 128;
+// Frames in the array of one search: plies 0 to SEARCH_FRAME_COUNT - 1.
+constexpr int SEARCH_FRAME_COUNT = SEARCH_STACK_SIZE + SEARCH_STACK_SPARE;
+// [depth 0..3]: how far the static evaluation must clear beta for eval pruning.
+inline constexpr int EVAL_PRUNE_MARGIN[4] = {0, 100, 325, 1000};
+// [depth 0..3]: how far below beta the static evaluation must lie for razoring.
+inline constexpr int RAZOR_MARGIN[4] = {0, 200, 250, 300};
 
 // Per-ply record of the running search; frame i belongs to ply i.
 struct SearchFrame {
@@ -49,6 +55,22 @@ extern int BUDGET_MAX;
 
 struct AbortSearch {};
 struct ForcedMove {};
+
+// Sets every frame of a search's array (SEARCH_FRAME_COUNT frames) to its start state.
+void reset_frames(SearchFrame* frames);
+
+// Aspiration window of the root search and its current half-width.
+struct AspirationWindow {
+    int alpha = -INFINITE_SCORE;
+    int beta = INFINITE_SCORE;
+    int delta = ASPIRATION_DELTA;
+};
+enum WindowResult : int { WINDOW_INSIDE, WINDOW_FAIL_LOW, WINDOW_FAIL_HIGH };
+// Where the root score v falls; after a failure the failing side is widened by delta and
+// delta doubled.
+WindowResult widen_window(AspirationWindow& w, int v);
+// The window of the next depth after the score v inside the window of depth d.
+void recentre_window(AspirationWindow& w, int v, int d);
 
 // Monotonic clock in microseconds.
 int64_t clock_micros();

@@ -290,7 +290,7 @@ TEST_F(TtCluster, ClearEmptiesEveryEntryAndTheGeneration) {
 
 // ---------------------------------------------------------------- replacement rule
 
-struct SlotSpec {
+struct SlotLayout {
     bool current;   // written in the current generation
     Bound bound;
     int depth;
@@ -298,7 +298,7 @@ struct SlotSpec {
 
 struct ReplaceCase {
     const char* name;
-    SlotSpec slots[4];
+    SlotLayout slots[4];
     int lost;
 };
 

@@ -1,0 +1,147 @@
+// The search driver: clock, time budgets, iterative deepening in aspiration windows, progress lines.
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+int BUDGET_NORMAL = 0;
+int BUDGET_MAX = 0;
+
+namespace {
+
+// A budget in milliseconds: at least 1, at most the clock less the reserve, within the int range.
+int clock_budget(int64_t time, int64_t share) {
+    int64_t b = std::max<int64_t>(1, std::min(time - TIME_RESERVE, share));
+    return int(std::min<int64_t>(b, INT_MAX));
+}
+
+// True when the move is among the position's legal moves.
+bool is_legal(const Position& pos, Move m) {
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    return std::find(list, end, m) != end;
+}
+
+// Writes the principal variation from the table: exact entries with a legal move, up to
+// MAX_PV_MOVES, stopping at a drawn position; then takes the walk back to the root.
+void write_pv(Position& pos) {
+    for (int i = 0; i < MAX_PV_MOVES; ++i) {
+        const TTEntry* e = TT.probe(pos.full_key());
+        if (!e || e->bound() != BOUND_EXACT || e->move == 0 || pos.is_draw()) break;
+        if (!pos.has_room() || !is_legal(pos, e->move)) break;
+        std::cout << ' ' << move_to_string(e->move);
+        pos.play(e->move);
+    }
+    while (pos.cur > pos.root) pos.undo();
+}
+
+}  // namespace
+
+int64_t clock_micros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t elapsed_ms() { return (clock_micros() - SEARCH_START) / 1000; }
+
+void reset_frames(SearchFrame* frames) {
+    for (int i = 0; i < SEARCH_FRAME_COUNT; ++i) {
+        SearchFrame& f = frames[i];
+        f.move = f.best = 0;
+        f.killer[0] = f.killer[1] = 0;
+        f.ply = i;
+        f.reduction = 0;
+        f.eval = 0;
+        f.in_iid = f.after_null = false;
+    }
+}
+
+void compute_budgets(const SearchLimits& limits) {
+    if (limits.movetime > 0) {
+        BUDGET_NORMAL = BUDGET_MAX = limits.movetime;
+    } else if (limits.time > 0 || limits.inc > 0) {
+        const int64_t mtg = limits.movestogo > 0 ? limits.movestogo : DEFAULT_MOVESTOGO;
+        const int64_t time = limits.time, inc = limits.inc;
+        BUDGET_NORMAL = clock_budget(time, time / mtg + inc);
+        BUDGET_MAX = clock_budget(time, time / (mtg / 2 + 1) + inc);
+    } else {
+        BUDGET_NORMAL = BUDGET_MAX = 0;
+    }
+}
+
+WindowResult widen_window(AspirationWindow& w, int v) {
+    WindowResult result;
+    if (v <= w.alpha) {
+        w.alpha -= w.delta;
+        result = WINDOW_FAIL_LOW;
+    } else if (v >= w.beta) {
+        w.beta += w.delta;
+        result = WINDOW_FAIL_HIGH;
+    } else {
+        return WINDOW_INSIDE;
+    }
+    w.delta *= 2;
+    return result;
+}
+
+void recentre_window(AspirationWindow& w, int v, int d) {
+    if (d > 3 && std::abs(v) <= MATE_BOUND) {
+        w.alpha = v - w.delta;
+        w.beta = v + w.delta;
+    }
+}
+
+Move search_driver(Position& pos, const SearchLimits& limits) {
+    SEARCH_START = clock_micros();
+    SearchFrame frames[SEARCH_FRAME_COUNT];
+    reset_frames(frames);
+    NODE_COUNT = 0;
+    NODE_LIMIT = limits.nodes;
+    compute_budgets(limits);
+    HISTORY.clear();
+    TT.new_search();
+    pos.root = pos.cur;
+
+    const int deepest = limits.depth == 0 ? MAX_SEARCH_PLY : std::min(limits.depth, MAX_SEARCH_PLY);
+    Move best = 0;
+    AspirationWindow w;
+
+    for (int d = 1; d <= deepest; ++d) {
+        ALLOWANCE = BUDGET_NORMAL;
+        if (best && pos.see(best) > 0) ALLOWANCE = BUDGET_NORMAL >= 1 ? std::max(1, BUDGET_NORMAL / 2) : 0;
+        w.delta = ASPIRATION_DELTA;
+
+        int v;
+        for (;;) {
+            try {
+                v = search(pos, w.alpha, w.beta, d, NODE_PV, frames);
+            } catch (const AbortSearch&) {
+                return best;
+            } catch (const ForcedMove&) {
+                return frames[0].best;
+            }
+            std::cout << "info score cp " << v << " depth " << d << " nodes " << NODE_COUNT << " time "
+                      << elapsed_ms();
+            WindowResult r = widen_window(w, v);
+            if (r == WINDOW_INSIDE) break;
+            std::cout << (r == WINDOW_FAIL_LOW ? " upperbound" : " lowerbound") << std::endl;
+            ALLOWANCE = BUDGET_MAX;
+        }
+
+        recentre_window(w, v, d);
+        // The root's move comes from the table when no searched move beat it; a key collision
+        // could make it foreign to this position.
+        const Move root_best = frames[0].best;
+        if (root_best == 0 || is_legal(pos, root_best)) best = root_best;
+        std::cout << " pv";
+        write_pv(pos);
+        std::cout << std::endl;
+    }
+    return best;
+}

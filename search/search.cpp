@@ -1,0 +1,353 @@
+// Node counting and the limit test, the quiescence search and the principal-variation search.
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/bitboard.h"
+#include "board/psq.h"
+#include "eval/eval.h"
+#include "search/tt.h"
+
+uint64_t NODE_COUNT = 0;
+uint64_t NODE_LIMIT = 0;
+int64_t SEARCH_START = 0;
+int ALLOWANCE = 0;
+
+namespace {
+
+constexpr int LAST_FRAME = SEARCH_FRAME_COUNT - 1;
+
+// Child's node type for the first move of a full-width node: PV stays PV, CUT and ALL swap.
+inline int first_child_type(int node_type) { return -node_type; }
+
+// True when the node must end at once: it stands on the last frame of the array, or a
+// further record would not fit on the position's stack.
+inline bool out_of_room(const Position& pos, const SearchFrame* frame) {
+    return frame->ply >= LAST_FRAME || !pos.has_room();
+}
+
+// True when a hash entry's score s may end a CUT or ALL node: its bound points the right way
+// and it is deep enough or a mate score beyond the window.
+inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta) {
+    bool usable = e.depth >= depth || s >= std::max(beta, MATE_BOUND + 1) || s < std::min(beta, -(MATE_BOUND + 1));
+    if (!usable) return false;
+    Bound b = e.bound();
+    return (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s < beta);
+}
+
+// Bound of a node's result: fail low against the alpha it was called with, fail high against beta.
+inline Bound result_bound(int best, int alpha, int beta) {
+    if (best <= alpha) return BOUND_UPPER;
+    if (best >= beta) return BOUND_LOWER;
+    return BOUND_EXACT;
+}
+
+// The frame's static evaluation when no hash entry supplied one.
+inline int static_eval(const Position& pos, const SearchFrame* frame, bool in_check) {
+    if (in_check) return -INFINITE_SCORE;
+    if (frame->after_null) return -(frame - 1)->eval;
+    return evaluate(pos);
+}
+
+// Squares of the side to move's pieces that are attacked and undefended, and of its pieces
+// (pawns excepted) that enemy pawns attack.
+inline Bitboard threatened_pieces(const Position& pos) {
+    Colour us = pos.turn, them = us ^ 1;
+    const PlyState& st = *pos.cur;
+    Bitboard own = pos.occ[us];
+    Bitboard loose = own & st.attacks[them][6] & ~st.attacks[us][6];
+    Bitboard pawn_hit = (own & ~pos.bb[us][PAWN]) & st.attacks[them][PAWN];
+    return loose | pawn_hit;
+}
+
+// Futility value of a quiescence move: the base plus what the move wins in endgame material.
+inline int futility_value(const Position& pos, Move m, int fut_base) {
+    int fut = fut_base + MATERIAL[pos.piece_on[move_to(m)]].eg;
+    if (move_kind(m) == MOVE_EN_PASSANT) fut += MATERIAL[PAWN].eg;
+    if (move_kind(m) == MOVE_PROMOTION) fut += MATERIAL[move_promotion(m)].eg - MATERIAL[PAWN].op;
+    return fut;
+}
+
+}  // namespace
+
+void poll_limits(Position& pos) {
+    ++NODE_COUNT;
+    if (NODE_COUNT % POLL_INTERVAL != 0) return;
+    if (NODE_LIMIT != 0 && NODE_COUNT >= NODE_LIMIT) throw_abort_search(pos);
+    if (ALLOWANCE != 0 && elapsed_ms() > ALLOWANCE) throw_abort_search(pos);
+}
+
+void throw_abort_search(Position& pos) {
+    while (pos.cur > pos.root) pos.undo();
+    throw AbortSearch();
+}
+
+int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+    poll_limits(pos);
+    if (out_of_room(pos, frame)) return evaluate(pos) + TEMPO;
+
+    const bool in_check = pos.cur->checkers != 0;
+    frame->best = 0;
+    if (pos.is_draw()) return 0;
+
+    const uint64_t key = pos.full_key();
+    if (TTEntry* e = TT.probe(key)) {
+        int s = score_from_tt(e->score, frame->ply);
+        bool cut = node_type == NODE_PV ? e->depth >= depth && e->bound() == BOUND_EXACT
+                                        : bound_cuts(*e, s, depth, beta);
+        if (cut) {
+            e->generation = TT.generation;
+            return s;
+        }
+        frame->eval = e->eval;
+        frame->best = e->move;
+    } else {
+        frame->eval = static_eval(pos, frame, in_check);
+    }
+
+    int best, a;
+    if (in_check) {
+        best = -INFINITE_SCORE;
+        a = alpha;
+    } else {
+        best = frame->eval + TEMPO;
+        a = std::max(alpha, best);
+        if (a >= beta) return a;
+    }
+
+    MoveOrderer mo;
+    mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type, &HISTORY);
+    const int fut_base = frame->eval + QSEARCH_FUTILITY_MARGIN;
+    const bool see_only = depth < QSEARCH_SEE_ONLY_DEPTH && !in_check;
+
+    while (a < beta) {
+        int see;
+        Move m = mo.next(see);
+        if (!m) {
+            frame->move = 0;
+            break;
+        }
+        frame->move = m;
+        int gc = pos.gives_check(m);
+
+        if (gc == 0 && !in_check && node_type != NODE_PV) {
+            int fut = futility_value(pos, m, fut_base);
+            if (fut <= a) {
+                best = std::max(best, fut);
+                continue;
+            }
+            if (fut_base <= a && depth < 0 && see <= 0) {
+                best = std::max(best, fut_base);
+                continue;
+            }
+        }
+        if (gc != 2 && !in_check && see < 0) continue;
+
+        int v;
+        if (see_only) {
+            v = frame->eval + see;
+        } else {
+            pos.play(m);
+            v = -qsearch(pos, -beta, -a, depth - 1, -node_type, frame + 1);
+            pos.undo();
+        }
+        if (v > best) {
+            best = v;
+            a = std::max(a, v);
+            frame->best = m;
+        }
+    }
+
+    if (in_check && mo.count == 0) return frame->ply - MATE;
+
+    TT.store(key, result_bound(best, alpha, beta), depth, score_to_tt(best, frame->ply), frame->eval, frame->best);
+    return best;
+}
+
+bool answers_threat(const Position& pos, Move m, Move threat) {
+    if (!threat) return false;
+    const Square tfrom = move_from(threat), tto = move_to(threat);
+    const Square from = move_from(m), to = move_to(m);
+    if (from == tto) return true;
+    if (BETWEEN[tfrom][tto] & square_bb(to)) return true;
+    if (MATERIAL[pos.piece_on[tto]].op > MATERIAL[pos.piece_on[tfrom]].op) return false;
+    PieceType p = move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : pos.piece_on[from];
+    if (p == PAWN) return (PAWN_ATTACKS[pos.turn][to] & square_bb(tto)) != 0;
+    return (attacks_from(p, to, pos.cur->occupancy) & square_bb(tto)) != 0;
+}
+
+int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+    // Node entry: quiescence hand-over, counting, draw, mate distance, hash table.
+    if (depth <= 0 || frame->ply > MAX_SEARCH_PLY) return qsearch(pos, alpha, beta, depth, node_type, frame);
+    poll_limits(pos);
+    if (!pos.has_room()) return evaluate(pos) + TEMPO;
+
+    const int ply = frame->ply;
+    const bool root = ply == 0;
+    const bool in_check = pos.cur->checkers != 0;
+    frame->best = 0;
+    if (!root && pos.is_draw()) return 0;
+
+    const int alpha_called = alpha;
+    alpha = std::max(alpha, ply - MATE);
+    beta = std::min(beta, MATE - 1 - ply);
+    if (beta <= alpha) return alpha;
+
+    const uint64_t key = pos.full_key();
+    if (TTEntry* e = TT.probe(key)) {
+        int v = score_from_tt(e->score, ply);
+        if (!root) {
+            bool cut = node_type == NODE_PV ? e->depth >= depth && e->bound() == BOUND_EXACT
+                                            : bound_cuts(*e, v, depth, beta);
+            if (cut) {
+                e->generation = TT.generation;
+                return v;
+            }
+        }
+        frame->eval = e->eval;
+        if (e->depth >= 0) frame->best = e->move;
+    } else {
+        frame->eval = static_eval(pos, frame, in_check);
+    }
+
+    const Colour us = pos.turn;
+    const bool has_pieces = pos.cur->piece_material[us] != 0;
+    const bool quiet_beta = std::abs(beta) <= MATE_BOUND;
+
+    // Eval pruning and razoring near the leaves.
+    if (node_type != NODE_PV && depth <= 3 && !in_check && quiet_beta) {
+        const int eval = frame->eval;
+        const int margin = EVAL_PRUNE_MARGIN[depth];
+        if (eval + TEMPO >= beta + margin && has_pieces && !more_than_one(threatened_pieces(pos)))
+            return eval + TEMPO - margin;
+        const int m = beta - RAZOR_MARGIN[depth];
+        if (eval < m) {
+            int v = qsearch(pos, m - 1, m, 0, NODE_ALL, frame + 1);
+            if (v < m) return v + TEMPO;
+        }
+    }
+
+    // Null move, its threat move and the mate-threat extension.
+    Move threat = 0;
+    if (node_type != NODE_PV && !frame->in_iid && !in_check && quiet_beta && frame->eval >= beta && has_pieces) {
+        const int r = 3 + depth / 4 + (frame->eval - 84 > beta ? 1 : 0);
+        pos.play(0);
+        (frame + 1)->after_null = true;
+        int v = -search(pos, -beta, -alpha, depth - r, NODE_ALL, frame + 1);
+        (frame + 1)->after_null = false;
+        pos.undo();
+        if (v >= beta) return v > MATE_BOUND ? beta : v;
+        threat = (frame + 1)->best;
+        if (v < -MATE_BOUND && ply > 0 && (frame - 1)->reduction != 0) depth += 1;
+    }
+
+    // Internal iterative deepening on the same frame when there is no move to try first.
+    if (frame->best == 0) {
+        int iid_depth = 0;
+        if (node_type == NODE_PV) {
+            if (depth > 3) iid_depth = depth - 2;
+        } else if (depth > 6 && (node_type == NODE_CUT || frame->eval + 85 >= beta)) {
+            iid_depth = depth / 2;
+        }
+        if (iid_depth > 0) {
+            frame->in_iid = true;
+            search(pos, alpha, beta, iid_depth, node_type, frame);
+            frame->in_iid = false;
+        }
+    }
+
+    // Move loop.
+    MoveOrderer mo;
+    mo.init(pos, GEN_ALL, frame->killer, frame->best, node_type, &HISTORY);
+    const bool single_reply = mo.count == 1;
+    const int move_count_limit = depth * depth + 2;
+    int best_score = -INFINITE_SCORE;
+    int picks = 0;
+    int bad_quiets = 0;
+
+    while (alpha < beta) {
+        int see;
+        Move m = mo.next(see);
+        if (!m) {
+            frame->move = 0;
+            break;
+        }
+        frame->move = m;
+        ++picks;
+
+        const bool check = pos.gives_check(m) != 0;
+        const int new_depth = (check && see >= 0) || single_reply ? depth : depth - 1;
+        const bool tactical = pos.is_tactical(m);
+        bool bad;
+        if (tactical) {
+            bad = see < 0;
+        } else {
+            int h = HISTORY.get(pos, m);
+            bad = h < 0 || (h == 0 && see < 0);
+        }
+        const bool special = check || single_reply || m == frame->killer[0] || m == frame->killer[1] ||
+                             move_kind(m) == MOVE_CASTLING || (see >= 0 && pos.is_passer_push(m));
+
+        if (!tactical && !special && !in_check) {
+            bool prune;
+            if (node_type != NODE_PV && depth <= 8 && bad_quiets > move_count_limit && alpha >= -MATE_BOUND)
+                prune = see < 0 || !answers_threat(pos, m, threat);
+            else
+                prune = new_depth <= 1 && see < 0;
+            if (prune) {
+                best_score = std::max(best_score, std::min(alpha, frame->eval + see));
+                continue;
+            }
+        }
+
+        int v;
+        if (picks == 1) {
+            frame->reduction = 0;
+            pos.play(m);
+            v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
+        } else {
+            int r = 0;
+            if (bad && !special) {
+                if (!tactical) {
+                    ++bad_quiets;
+                    r = bad_quiets > 8 / depth + 2 ? 2 : 1;
+                } else {
+                    r = 1;
+                }
+            }
+            frame->reduction = r;
+            pos.play(m);
+            v = -search(pos, -alpha - 1, -alpha, new_depth - r, NODE_CUT, frame + 1);
+            if (v > alpha && r != 0) v = -search(pos, -alpha - 1, -alpha, new_depth, NODE_ALL, frame + 1);
+            if (node_type == NODE_PV && v > alpha) v = -search(pos, -beta, -alpha, new_depth, NODE_PV, frame + 1);
+        }
+        pos.undo();
+
+        if (v > best_score) {
+            best_score = v;
+            frame->best = m;
+            alpha = std::max(alpha, v);
+        }
+    }
+
+    // End of the node: mate and stalemate, a forced root move, the store, killers and history.
+    if (mo.count == 0) return in_check ? ply - MATE : 0;
+    if (root && single_reply) throw ForcedMove();
+
+    TT.store(key, result_bound(best_score, alpha_called, beta), depth, score_to_tt(best_score, ply), frame->eval,
+             frame->best);
+
+    const Move best_move = frame->best;
+    if (best_move && !pos.is_tactical(best_move)) {
+        if (best_move != frame->killer[0]) {
+            frame->killer[1] = frame->killer[0];
+            frame->killer[0] = best_move;
+        }
+        const int bonus = depth * depth;
+        for (Move m = mo.previous(); m; m = mo.previous()) {
+            if (!pos.is_tactical(m)) HISTORY.add(pos, m, m == best_move ? bonus : -bonus);
+        }
+    }
+    return best_score;
+}

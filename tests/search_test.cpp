@@ -1,0 +1,915 @@
+// The search: node limits and abort, quiescence search, principal-variation search, driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// White is checkmated (fool's mate).
+const char* const MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+// Black to move has no legal move and is not in check.
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// White's only legal move is Kxb2.
+const char* const ONE_REPLY = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";
+// White is a queen up; Black has pawns only and no capture.
+const char* const QUEEN_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/3QK3 w - - 0 1";
+
+constexpr int NO_EVAL = 9999;   // frame eval left by a node that took a hash cut-off
+constexpr int ENTRY_EVAL = 33;  // eval carried by planted hash entries
+
+struct DriverRun {
+    Move best;
+    std::string out;
+};
+
+// Output lines with the " time N" figure removed, which is the only part that may vary.
+std::string without_times(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, result;
+    while (std::getline(in, line)) {
+        size_t t = line.find(" time ");
+        if (t != std::string::npos) {
+            size_t end = line.find(' ', t + 6);
+            line.erase(t, end == std::string::npos ? std::string::npos : end - t);
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
+std::vector<std::string> lines_of(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_prefix(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// True when the side to move is mated now, or every reply leaves a mate within n moves.
+bool defender_lost(Position& pos, int n);
+
+// True when the side to move can force mate within n of its own moves.
+bool forces_mate(Position& pos, int n) {
+    if (n <= 0) return false;
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    for (Move* m = list; m != end; ++m) {
+        pos.play(*m);
+        bool won = defender_lost(pos, n - 1);
+        pos.undo();
+        if (won) return true;
+    }
+    return false;
+}
+
+bool defender_lost(Position& pos, int n) {
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    if (end == list) return pos.cur->checkers != 0;
+    for (Move* m = list; m != end; ++m) {
+        pos.play(*m);
+        bool won = forces_mate(pos, n);
+        pos.undo();
+        if (!won) return false;
+    }
+    return true;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        (void)TABLES_READY;
+        TT.resize(16 * 1048576);
+    }
+
+    void SetUp() override {
+        TT.clear();
+        TT.new_search();
+        // On the heap and of exact size, so that the sanitizer sees any frame outside the array.
+        frames.reset(new SearchFrame[SEARCH_FRAME_COUNT]);
+        set(START);
+    }
+
+    // Sets up the FEN, plays the game moves, and prepares a search from there.
+    void set(const char* fen, std::initializer_list<const char*> moves = {}) {
+        pos.set_fen(fen);
+        for (const char* m : moves) pos.play(pos.parse_move(m));
+        pos.root = pos.cur;
+        reset_frames(frames.get());
+        NODE_COUNT = 0;
+        NODE_LIMIT = 0;
+        ALLOWANCE = 0;
+        HISTORY.clear();
+    }
+
+    Move mv(const char* text) const { return pos.parse_move(text); }
+    SearchFrame* frame(int ply) { return &frames[ply]; }
+
+    // Plants an entry for the current position; score given as seen from ply.
+    TTEntry* plant(Bound bound, int depth, int score, int ply, int eval = ENTRY_EVAL, Move move = 0) {
+        TT.store(pos.full_key(), bound, depth, score_to_tt(score, ply), eval, move);
+        return TT.probe(pos.full_key());
+    }
+
+    DriverRun drive(const SearchLimits& limits) {
+        testing::internal::CaptureStdout();
+        Move best = search_driver(pos, limits);
+        return {best, testing::internal::GetCapturedStdout()};
+    }
+
+    DriverRun drive_depth(int depth) {
+        SearchLimits limits;
+        limits.depth = depth;
+        return drive(limits);
+    }
+
+    Position pos;
+    std::unique_ptr<SearchFrame[]> frames;
+};
+
+// ---------------------------------------------------------------- limits and abort
+
+TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
+    struct Case {
+        uint64_t limit;
+        uint64_t stop;
+    };
+    const Case cases[] = {{1, 1024}, {1023, 1024}, {1024, 1024}, {1025, 2048}, {1500, 2048}, {2048, 2048}};
+    for (const Case& c : cases) {
+        set(START);
+        TT.clear();
+        const PlyState* before = pos.cur;
+        SearchLimits limits;
+        limits.nodes = c.limit;
+        drive(limits);
+        EXPECT_EQ(NODE_COUNT, c.stop) << "limit " << c.limit;
+        EXPECT_EQ(pos.cur, before) << "limit " << c.limit;
+        EXPECT_EQ(pos.get_fen(), START);
+    }
+}
+
+TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
+    struct Case {
+        int allowance;
+        int64_t elapsed_ms;  // elapsed time set up at the poll
+        bool stops;
+    };
+    const Case cases[] = {
+        {50, 50, false},
+        {50, 51, true},
+        {50, 49, false},
+        {0, 1000000, false},  // no time limit: the clock is never compared
+    };
+    for (const Case& c : cases) {
+        // The poll must land within the same millisecond; retry a slow attempt.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            ALLOWANCE = c.allowance;
+            NODE_COUNT = POLL_INTERVAL - 1;
+            bool stopped = false;
+            int64_t t0 = clock_micros();
+            SEARCH_START = t0 - c.elapsed_ms * 1000;
+            try {
+                poll_limits(pos);
+            } catch (const AbortSearch&) {
+                stopped = true;
+            }
+            if (clock_micros() - t0 >= 1000) continue;
+            EXPECT_EQ(stopped, c.stops) << "allowance " << c.allowance << " elapsed " << c.elapsed_ms;
+            EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL));
+            break;
+        }
+    }
+    ALLOWANCE = 0;
+}
+
+TEST_F(SearchTest, LimitsAreTestedOnlyAtPollInterval) {
+    NODE_LIMIT = 1;
+    for (uint64_t n = 0; n < POLL_INTERVAL - 1; ++n) poll_limits(pos);
+    EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL - 1));
+    EXPECT_THROW(poll_limits(pos), AbortSearch);
+}
+
+TEST_F(SearchTest, AbortTakesEveryMoveBackToTheRoot) {
+    set(START, {"e2e4", "e7e5"});
+    const PlyState* root = pos.cur;
+    const std::string fen = pos.get_fen();
+    for (const char* m : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(m));
+    pos.play(0);
+    EXPECT_THROW(throw_abort_search(pos), AbortSearch);
+    EXPECT_EQ(pos.cur, root);
+    EXPECT_EQ(pos.root, root);
+    EXPECT_EQ(pos.get_fen(), fen);
+}
+
+// ---------------------------------------------------------------- quiescence search
+
+TEST_F(SearchTest, RepetitionScoresZeroBeforeTheHashProbe) {
+    for (bool quiescence : {false, true}) {
+        set(START, {"g1f3", "g8f6", "f3g1", "f6g8"});
+        TTEntry* e = plant(BOUND_LOWER, 60, 500, 1);
+        uint8_t old_generation = e->generation;
+        TT.new_search();
+        frame(1)->best = mv("e2e4");
+        int v = quiescence ? qsearch(pos, 99, 100, 0, NODE_CUT, frame(1)) : search(pos, 99, 100, 3, NODE_CUT, frame(1));
+        EXPECT_EQ(v, 0) << quiescence;
+        EXPECT_EQ(NODE_COUNT, 1u);
+        EXPECT_EQ(frame(1)->best, 0);
+        EXPECT_EQ(e->generation, old_generation) << "a cut-off would have refreshed the entry";
+    }
+}
+
+TEST_F(SearchTest, QuiescenceMateScoresByPlyAndStoresNothing) {
+    set(MATED);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(5)), -31995);
+    EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
+    set(MATED);
+    EXPECT_EQ(qsearch(pos, -100, 100, -4, NODE_ALL, frame(2)), -31998);
+    EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
+}
+
+TEST_F(SearchTest, QuiescenceStalemateStandsPat) {
+    set(STALEMATE);
+    const int e = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(3)), e + TEMPO);
+    const TTEntry* entry = TT.probe(pos.full_key());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->score, e + TEMPO);
+    EXPECT_EQ(entry->eval, e);
+}
+
+TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
+    for (int node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
+        set(START, {"e2e4"});
+        const int e = evaluate(pos);
+        EXPECT_EQ(qsearch(pos, e - 100, e - 50, 0, node_type, frame(1)), e + TEMPO);
+        EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
+        EXPECT_EQ(NODE_COUNT, 1u);
+        EXPECT_EQ(frame(1)->eval, e);
+    }
+}
+
+struct HashCase {
+    int node_type;
+    int ply;
+    Bound bound;
+    int entry_depth;
+    int score;  // as seen from the node's ply
+    int depth;
+    bool cuts;
+};
+
+// Window (beta - 1, beta) at CUT and ALL nodes, (beta - 200, beta) at PV nodes.
+constexpr int HASH_BETA = 100;
+
+TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
+    const HashCase cases[] = {
+        {NODE_PV, 2, BOUND_EXACT, 0, 50, 0, true},
+        {NODE_PV, 2, BOUND_EXACT, -1, 50, 0, false},
+        {NODE_PV, 2, BOUND_LOWER, 5, 200, 0, false},
+        {NODE_PV, 2, BOUND_UPPER, 5, -200, 0, false},
+        {NODE_ALL, 2, BOUND_LOWER, -1, 120, -3, true},
+        {NODE_CUT, 2, BOUND_LOWER, -1, 100, -3, true},
+        {NODE_CUT, 2, BOUND_LOWER, -1, 99, -3, false},
+        {NODE_CUT, 2, BOUND_UPPER, -3, 99, -3, true},
+        {NODE_CUT, 2, BOUND_UPPER, -3, 100, -3, false},
+        {NODE_CUT, 2, BOUND_EXACT, 5, 120, -3, false},
+        {NODE_CUT, 2, BOUND_EXACT, 5, -120, -3, false},
+        {NODE_ALL, 2, BOUND_LOWER, -5, 120, -3, false},
+        {NODE_CUT, 2, BOUND_LOWER, -5, 31872, -3, true},
+        {NODE_CUT, 2, BOUND_LOWER, -5, 31871, -3, false},
+        {NODE_CUT, 6, BOUND_LOWER, -5, 31990, -3, true},
+        {NODE_ALL, 2, BOUND_UPPER, -5, -31873, -3, true},
+        {NODE_ALL, 2, BOUND_UPPER, -5, -31872, -3, false},
+    };
+    for (const HashCase& c : cases) {
+        set(START);
+        TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply, ENTRY_EVAL, mv("e2e4"));
+        TT.new_search();
+        frame(c.ply)->eval = NO_EVAL;
+        int alpha = c.node_type == NODE_PV ? HASH_BETA - 200 : HASH_BETA - 1;
+        int v = qsearch(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
+        std::string what = "type " + std::to_string(c.node_type) + " bound " + std::to_string(c.bound) +
+                           " entry depth " + std::to_string(c.entry_depth) + " score " + std::to_string(c.score);
+        if (c.cuts) {
+            EXPECT_EQ(v, c.score) << what;
+            EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
+            EXPECT_EQ(e->generation, TT.generation) << what;
+            EXPECT_EQ(NODE_COUNT, 1u) << what;
+        } else {
+            EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
+        }
+    }
+}
+
+TEST_F(SearchTest, QuiescenceEntryOfLowDepthSuppliesEvalAndMove) {
+    // The PV node takes the entry's eval and move and goes on: the stand pat uses the entry's eval.
+    set(START);
+    plant(BOUND_LOWER, -1, 500, 1, 700, mv("e2e4"));
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, 600, -3, NODE_PV, frame(1)), 704);
+    EXPECT_EQ(frame(1)->best, mv("e2e4"));
+}
+
+TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
+    struct Case {
+        const char* fen;
+        int node_type;
+        int alpha, beta, depth;
+        int eval;  // planted static evaluation
+        int expect;
+    };
+    const Case cases[] = {
+        // Static evaluation 0, a = 200: the pawn capture (fut 150) is skipped at a CUT node.
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", NODE_CUT, 200, 201, 0, 0, 150},
+        // At a PV node the same capture is searched: its score is below 150 here.
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", NODE_PV, 200, 201, 0, 0, 104},
+        // Below depth 0 a losing capture with fut_base <= a contributes fut_base.
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", NODE_CUT, 60, 61, -1, 0, 50},
+        // The queen takes a defended pawn (SEE < 0): exchange pruning at a PV node.
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", NODE_PV, 60, 61, -1, 0, 4},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        plant(BOUND_EXACT, -20, 0, 1, c.eval);
+        EXPECT_EQ(qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(1)), c.expect) << c.fen << " " << c.node_type;
+    }
+}
+
+TEST_F(SearchTest, QuiescenceBelowSeeOnlyDepthPlaysNoMove) {
+    // White's free capture of the queen scores the evaluation plus the exchange value.
+    set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    const int e = evaluate(pos);
+    const int see = pos.see(mv("e4d5"));
+    const int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -8, NODE_PV, frame(1));
+    EXPECT_EQ(v, e + see);
+    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(frame(1)->best, mv("e4d5"));
+    // One ply higher the capture is played and the reply searched.
+    set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -7, NODE_PV, frame(1));
+    EXPECT_GT(NODE_COUNT, 1u);
+}
+
+TEST_F(SearchTest, QuiescenceQuietChecksOnlyFromDepthZero) {
+    // A quiet queen check wins the loose rook on a8 (Qe4+ forks king h7 and rook a8).
+    const char* fen = "r7/7k/8/8/8/8/8/4Q1K1 w - - 0 1";
+    struct Case {
+        int depth;
+        bool searches_check;
+    };
+    for (const Case& c : {Case{0, true}, Case{-1, false}}) {
+        set(fen);
+        const int e = evaluate(pos);
+        int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, c.depth, NODE_PV, frame(1));
+        if (c.searches_check)
+            EXPECT_GT(v, e + TEMPO) << c.depth;
+        else
+            EXPECT_EQ(v, e + TEMPO) << c.depth;
+    }
+}
+
+TEST_F(SearchTest, LastFrameAndFullStackEndTheLineWithTheEvaluation) {
+    // In check on the last frame: the node scores its static evaluation and goes no further.
+    set("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");
+    const int e = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(SEARCH_FRAME_COUNT - 1)), e + TEMPO);
+
+    // A stack without room for one more record: both searches stop, and so does the driver.
+    set("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
+    while (pos.has_room()) pos.play(0);
+    pos.root = pos.cur;
+    const int f = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(1)), f + TEMPO);
+    EXPECT_EQ(search(pos, -INFINITE_SCORE, INFINITE_SCORE, 4, NODE_PV, frame(1)), f + TEMPO);
+    const PlyState* before = pos.cur;
+    drive_depth(5);
+    EXPECT_EQ(pos.cur, before);
+}
+
+TEST_F(SearchTest, DeepLinesStayInsideTheFrameArray) {
+    // Checks all over the board, from frames close to the end of the main search's plies.
+    const char* fen = "3k4/8/8/8/8/8/8/QQ2K3 w - - 0 1";
+    for (int ply : {120, 127, 128, 136}) {
+        set(fen);
+        int v = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 3, NODE_PV, frame(ply));
+        EXPECT_GT(v, 0) << ply;
+        EXPECT_EQ(pos.cur, pos.root);
+    }
+}
+
+// ---------------------------------------------------------------- full-width node entry
+
+TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
+    struct Case {
+        int ply, depth, node_type, alpha, beta;
+    };
+    const Case cases[] = {
+        {5, 0, NODE_PV, -INFINITE_SCORE, INFINITE_SCORE},
+        {3, -2, NODE_CUT, -30, -29},
+        {128, 3, NODE_PV, -INFINITE_SCORE, INFINITE_SCORE},
+        {130, 1, NODE_ALL, 10, 11},
+    };
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3";
+    for (const Case& c : cases) {
+        set(fen);
+        int q = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        uint64_t q_nodes = NODE_COUNT;
+        set(fen);
+        TT.clear();
+        int s = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        EXPECT_EQ(s, q) << c.ply << " " << c.depth;
+        EXPECT_EQ(NODE_COUNT, q_nodes) << c.ply << " " << c.depth;
+        TT.clear();
+    }
+}
+
+TEST_F(SearchTest, MateDistancePruningReturnsTheNarrowedAlpha) {
+    set(START);
+    plant(BOUND_LOWER, 50, 31990, 5);
+    EXPECT_EQ(search(pos, 31995, 32000, 4, NODE_CUT, frame(5)), 31995);
+    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(frame(5)->eval, 0) << "returned before the hash probe";
+    set(START);
+    EXPECT_EQ(search(pos, -32000, -31998, 4, NODE_PV, frame(2)), -31998);
+}
+
+TEST_F(SearchTest, MateAndStalemateInTheFullWidthSearch) {
+    struct Case {
+        const char* fen;
+        int ply;
+        int expect;
+    };
+    const Case cases[] = {{MATED, 3, -31997}, {MATED, 0, -32000}, {STALEMATE, 3, 0}, {STALEMATE, 0, 0}};
+    for (const Case& c : cases) {
+        set(c.fen);
+        EXPECT_EQ(search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(c.ply)), c.expect) << c.fen;
+        EXPECT_EQ(TT.probe(pos.full_key()), nullptr) << c.fen;
+    }
+}
+
+TEST_F(SearchTest, HashCutOffByNodeType) {
+    const HashCase cases[] = {
+        {NODE_PV, 2, BOUND_EXACT, 3, 50, 3, true},
+        {NODE_PV, 2, BOUND_EXACT, 2, 50, 3, false},
+        {NODE_PV, 2, BOUND_LOWER, 9, 200, 3, false},
+        {NODE_PV, 0, BOUND_EXACT, 9, 50, 3, false},  // the root never ends on an entry
+        {NODE_CUT, 2, BOUND_EXACT, 3, 200, 3, false},
+        {NODE_CUT, 2, BOUND_LOWER, 3, 100, 3, true},
+        {NODE_CUT, 2, BOUND_LOWER, 2, 200, 3, false},
+        {NODE_CUT, 2, BOUND_LOWER, 0, 31872, 3, true},
+        {NODE_CUT, 2, BOUND_LOWER, 0, 31871, 3, false},
+        {NODE_CUT, 2, BOUND_UPPER, 5, 100, 3, false},
+        {NODE_ALL, 2, BOUND_UPPER, 3, 99, 3, true},
+        {NODE_ALL, 2, BOUND_UPPER, 3, 100, 3, false},
+        {NODE_ALL, 2, BOUND_UPPER, 0, -31872, 3, false},
+        {NODE_ALL, 2, BOUND_UPPER, 0, -31873, 3, true},
+        {NODE_ALL, 2, BOUND_LOWER, 4, 150, 3, true},
+    };
+    for (const HashCase& c : cases) {
+        set(START);
+        TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply);
+        TT.new_search();
+        frame(c.ply)->eval = NO_EVAL;
+        int alpha = c.node_type == NODE_PV ? HASH_BETA - 200 : HASH_BETA - 1;
+        int v = search(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
+        std::string what = "type " + std::to_string(c.node_type) + " ply " + std::to_string(c.ply) + " bound " +
+                           std::to_string(c.bound) + " entry depth " + std::to_string(c.entry_depth) + " score " +
+                           std::to_string(c.score);
+        if (c.cuts) {
+            EXPECT_EQ(v, c.score) << what;
+            EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
+            EXPECT_EQ(e->generation, TT.generation) << what;
+            EXPECT_EQ(NODE_COUNT, 1u) << what;
+        } else {
+            EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
+            EXPECT_GT(NODE_COUNT, 1u) << what;
+        }
+    }
+}
+
+TEST_F(SearchTest, EvalPruningAndRazoring) {
+    struct Case {
+        const char* fen;
+        int depth;
+        int beta;
+        int eval;     // planted static evaluation
+        bool pruned;  // the node ends before the null move
+        int expect;   // its value when pruned
+    };
+    const char* two_hit = "4k3/8/8/3p4/2N1N3/8/8/4K3 w - - 0 1";  // a pawn attacks both knights
+    const char* one_hit = "4k3/8/8/3p4/2N5/8/8/4K3 w - - 0 1";
+    const char* pawns_only = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    const Case cases[] = {
+        {START, 2, 50, 400, true, 79},
+        {START, 2, 50, 371, true, 50},
+        {START, 2, 50, 370, false, 0},  // 374 < 375
+        {START, 1, 50, 146, true, 50},
+        {START, 1, 50, 145, false, 0},
+        {START, 3, 0, 996, true, 0},
+        {one_hit, 2, 50, 400, true, 79},
+        {two_hit, 2, 50, 400, false, 0},
+        {pawns_only, 2, 50, 400, false, 0},
+        // Razoring: qsearch on (m - 1, m) with no move played; the start position has no capture
+        // or check, so it returns the stand pat, planted eval + 4, and the node adds 4 more.
+        {START, 1, 0, -250, true, -242},
+        {START, 2, 0, -300, true, -292},
+        {START, 3, 0, -350, true, -342},
+        {START, 1, 0, -200, false, 0},  // not below beta - 200
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        plant(BOUND_EXACT, 0, 0, 1, c.eval);
+        int v = search(pos, c.beta - 1, c.beta, c.depth, NODE_CUT, frame(1));
+        std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth) + " eval " + std::to_string(c.eval);
+        if (c.pruned) {
+            EXPECT_EQ(v, c.expect) << what;
+            EXPECT_LE(NODE_COUNT, 2u) << what;
+        } else {
+            EXPECT_GT(NODE_COUNT, 2u) << what;
+        }
+    }
+}
+
+TEST_F(SearchTest, RazoringSearchesTheNextFrameWithoutAMove) {
+    set(START);
+    plant(BOUND_EXACT, 0, 0, 1, -250);
+    const PlyState* before = pos.cur;
+    EXPECT_EQ(search(pos, -1, 0, 1, NODE_CUT, frame(1)), -242);
+    EXPECT_EQ(pos.cur, before);
+    // The quiescence node at frame 2 stored the same position with the window (-201, -200).
+    const TTEntry* e = TT.probe(pos.full_key());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bound(), BOUND_UPPER);
+    EXPECT_EQ(e->depth, 0);
+    EXPECT_EQ(e->score, -246);
+}
+
+TEST_F(SearchTest, NullMoveReduction) {
+    struct Case {
+        int depth;
+        int eval_over_beta;
+        int child_depth;
+    };
+    const Case cases[] = {
+        {1, 50, -2}, {3, 50, 0}, {3, 84, 0}, {3, 85, -1}, {4, 50, 0},
+        {4, 85, -1}, {7, 50, 3}, {8, 50, 3}, {8, 85, 2}, {11, 50, 6},
+    };
+    for (const Case& c : cases) {
+        set(QUEEN_UP);
+        const int e = evaluate(pos);
+        const int beta = e - c.eval_over_beta;
+        int v = search(pos, beta - 1, beta, c.depth, NODE_CUT, frame(1));
+        EXPECT_GE(v, beta) << "the null move fails high, depth " << c.depth;
+        pos.play(0);
+        const TTEntry* child = TT.probe(pos.full_key());
+        pos.undo();
+        ASSERT_NE(child, nullptr) << c.depth;
+        EXPECT_EQ(child->depth, c.child_depth) << "depth " << c.depth << " eval - beta " << c.eval_over_beta;
+        EXPECT_EQ(child->eval, -e) << "the child takes minus the parent's evaluation";
+    }
+}
+
+TEST_F(SearchTest, NoNullMoveWithoutPiecesOrInCheck) {
+    for (const char* fen : {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", "4k3/8/8/8/8/8/3q4/R3K3 w - - 0 1"}) {
+        set(fen);
+        const int e = evaluate(pos);
+        search(pos, e - 301, e - 300, 5, NODE_CUT, frame(1));
+        pos.play(0);
+        EXPECT_EQ(TT.probe(pos.full_key()), nullptr) << fen;
+        pos.undo();
+    }
+}
+
+// ---------------------------------------------------------------- move loop and bookkeeping
+
+TEST_F(SearchTest, BestQuietMoveGainsHistoryAndKillerOthersLose) {
+    set(START);
+    search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
+    const Move best = frame(1)->best;
+    ASSERT_NE(best, 0);
+    ASSERT_FALSE(pos.is_tactical(best));
+    EXPECT_EQ(frame(1)->killer[0], best);
+    EXPECT_EQ(frame(1)->killer[1], 0);
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    for (Move* m = list; m != end; ++m)
+        EXPECT_EQ(HISTORY.get(pos, *m), *m == best ? 4 : -4) << move_to_string(*m);
+}
+
+TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
+    set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    const int v = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
+    EXPECT_GT(v, 500);
+    EXPECT_EQ(frame(1)->best, mv("e4d5"));
+    EXPECT_EQ(frame(1)->killer[0], 0);
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    for (Move* m = list; m != end; ++m) EXPECT_EQ(HISTORY.get(pos, *m), 0) << move_to_string(*m);
+    const TTEntry* e = TT.probe(pos.full_key());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->move, mv("e4d5"));
+    EXPECT_EQ(e->bound(), BOUND_EXACT);
+    EXPECT_EQ(e->depth, 2);
+}
+
+TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
+    // A node fails low against the alpha it was called with (not the alpha its moves raised),
+    // high against beta.
+    set(START);
+    const int exact = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
+    struct Case {
+        int alpha, beta, node_type;
+        Bound bound;
+    };
+    const Case cases[] = {
+        {exact, exact + 1, NODE_PV, BOUND_UPPER},
+        {exact - 1, exact, NODE_PV, BOUND_LOWER},
+        {exact - 20, exact + 20, NODE_PV, BOUND_EXACT},
+    };
+    for (const Case& c : cases) {
+        set(START);
+        TT.clear();
+        int v = search(pos, c.alpha, c.beta, 2, c.node_type, frame(1));
+        const TTEntry* e = TT.probe(pos.full_key());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->bound(), c.bound) << c.alpha << " " << c.beta << " -> " << v;
+    }
+}
+
+TEST_F(SearchTest, AnswersThreat) {
+    struct Case {
+        const char* fen;
+        const char* threat;
+        const char* move;
+        bool answers;
+    };
+    const char* bishop_takes_knight = "4k3/5b2/8/7R/2N5/8/PP1P4/4K3 w - - 0 1";
+    const char* pawn_hits_rook = "4k3/8/8/4p3/3R4/8/8/3QK3 w - - 0 1";
+    const char* knight_hits_bishop = "4k3/8/5n2/8/4BP2/8/3P4/4K3 w - - 0 1";
+    const char* rook_to_back_rank = "r5k1/8/8/8/8/8/5PPP/1R4K1 w - - 0 1";
+    const Case cases[] = {
+        {bishop_takes_knight, "f7c4", "d2d3", true},   // the pawn then guards the knight
+        {bishop_takes_knight, "f7c4", "b2b3", true},
+        {bishop_takes_knight, "f7c4", "a2a3", false},
+        {bishop_takes_knight, "f7c4", "c4e5", true},   // the knight moves away
+        {bishop_takes_knight, "f7c4", "h5d5", true},   // blocks the diagonal
+        {bishop_takes_knight, "f7c4", "h5h4", true},   // the rook guards c4 along the rank
+        {bishop_takes_knight, "f7c4", "h5h7", false},
+        {bishop_takes_knight, "", "d2d3", false},      // no threat move
+        {pawn_hits_rook, "e5d4", "d4d8", true},
+        {pawn_hits_rook, "e5d4", "d1d2", false},       // guarding does not help the rook
+        {knight_hits_bishop, "f6e4", "f4f5", false},   // nothing blocks a knight
+        {knight_hits_bishop, "f6e4", "d2d3", true},
+        {rook_to_back_rank, "a8a1", "b1a1", true},     // onto the empty target square
+        {rook_to_back_rank, "a8a1", "b1b4", false},
+        {rook_to_back_rank, "a8a1", "g2g3", false},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        Move threat = c.threat[0] ? mv(c.threat) : 0;
+        EXPECT_EQ(answers_threat(pos, mv(c.move), threat), c.answers) << c.fen << " " << c.threat << " " << c.move;
+    }
+}
+
+// ---------------------------------------------------------------- driver
+
+TEST(SearchBudget, TypicalClockValues) {
+    struct Case {
+        int time, inc, movestogo, movetime;
+        int normal, max;
+    };
+    const Case cases[] = {
+        {60000, 0, 0, 0, 2000, 3750},
+        {60000, 1000, 0, 0, 3000, 4750},
+        {3000, 0, 0, 0, 100, 187},
+        {150, 0, 0, 0, 5, 9},
+        {50, 0, 0, 0, 1, 1},
+        {0, 2000, 0, 0, 1, 1},
+        {60000, 0, 1, 0, 59900, 59900},
+        {60000, 0, 2, 0, 30000, 30000},
+        {60000, 500, -3, 0, 2500, 4250},    // movestogo below 1 means 30
+        {60000, 0, 0, 1000, 1000, 1000},    // movetime overrides the clock
+        {0, 0, 0, 0, 0, 0},                 // no time limit
+        {-500, 0, 0, 0, 0, 0},
+        {-500, 10, 0, 0, 1, 1},
+        {INT_MAX, INT_MAX, 0, 0, INT_MAX - 100, INT_MAX - 100},
+        {INT_MAX, 0, 1, 0, INT_MAX - 100, INT_MAX - 100},
+        {INT_MIN, INT_MAX, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SearchLimits limits;
+        limits.time = c.time;
+        limits.inc = c.inc;
+        limits.movestogo = c.movestogo;
+        limits.movetime = c.movetime;
+        compute_budgets(limits);
+        EXPECT_EQ(BUDGET_NORMAL, c.normal) << c.time << " " << c.inc << " " << c.movestogo;
+        EXPECT_EQ(BUDGET_MAX, c.max) << c.time << " " << c.inc << " " << c.movestogo;
+    }
+}
+
+TEST(SearchWindow, AspirationExample) {
+    AspirationWindow w;
+    EXPECT_EQ(widen_window(w, 30), WINDOW_INSIDE);
+    recentre_window(w, 30, 3);
+    EXPECT_EQ(w.alpha, -INFINITE_SCORE) << "the window stays through depth 3";
+    recentre_window(w, 30, 4);
+    EXPECT_EQ(w.alpha, 14);
+    EXPECT_EQ(w.beta, 46);
+
+    w.delta = ASPIRATION_DELTA;  // depth 5
+    EXPECT_EQ(widen_window(w, 60), WINDOW_FAIL_HIGH);
+    EXPECT_EQ(w.alpha, 14);
+    EXPECT_EQ(w.beta, 62);
+    EXPECT_EQ(w.delta, 32);
+    EXPECT_EQ(widen_window(w, 55), WINDOW_INSIDE);
+    recentre_window(w, 55, 5);
+    EXPECT_EQ(w.alpha, 23);
+    EXPECT_EQ(w.beta, 87);
+
+    w.delta = ASPIRATION_DELTA;  // depth 6 fails low twice, then high
+    EXPECT_EQ(widen_window(w, 23), WINDOW_FAIL_LOW);
+    EXPECT_EQ(w.alpha, 7);
+    EXPECT_EQ(widen_window(w, 0), WINDOW_FAIL_LOW);
+    EXPECT_EQ(w.alpha, -25);
+    EXPECT_EQ(widen_window(w, 87), WINDOW_FAIL_HIGH);
+    EXPECT_EQ(w.beta, 87 + 64);
+    EXPECT_EQ(w.delta, 128);
+
+    // A mate score leaves the window in place.
+    AspirationWindow m{100, 200, 16};
+    recentre_window(m, 31990, 6);
+    EXPECT_EQ(m.alpha, 100);
+    EXPECT_EQ(m.beta, 200);
+}
+
+TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
+    DriverRun r = drive_depth(5);
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_GE(lines.size(), 5u);
+    int depth = 0;
+    uint64_t last_nodes = 0;
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(has_prefix(line, "info score cp ")) << line;
+        std::istringstream in(line.substr(14));
+        int v, d;
+        uint64_t n;
+        int64_t ms;
+        std::string w_depth, w_nodes, w_time, tail;
+        in >> v >> w_depth >> d >> w_nodes >> n >> w_time >> ms >> tail;
+        EXPECT_EQ(w_depth, "depth");
+        EXPECT_EQ(w_nodes, "nodes");
+        EXPECT_EQ(w_time, "time");
+        EXPECT_TRUE(tail == "pv" || tail == "upperbound" || tail == "lowerbound") << line;
+        EXPECT_GE(n, last_nodes);
+        last_nodes = n;
+        if (tail == "pv") EXPECT_EQ(d, ++depth) << line;
+    }
+    EXPECT_EQ(depth, 5);
+    EXPECT_EQ(last_nodes, NODE_COUNT);
+    // The last line's variation starts with the returned move; every move in it is legal in turn.
+    std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
+    std::string text;
+    int played = 0;
+    while (pv >> text) {
+        Move m = pos.parse_move(text);
+        if (played == 0) EXPECT_EQ(m, r.best);
+        Move list[MAX_MOVES];
+        Move* end = gen_legal_moves(pos, list);
+        ASSERT_NE(std::find(list, end, m), end) << text;
+        pos.play(m);
+        ++played;
+    }
+    EXPECT_GE(played, 1);
+    while (played--) pos.undo();
+    EXPECT_EQ(pos.get_fen(), START);
+}
+
+TEST_F(SearchTest, DriverEdgeCases) {
+    struct Case {
+        const char* fen;
+        int depth;
+        const char* best;          // "" for no move
+        int lines;                 // progress lines written
+        const char* first_line;    // prefix of the first line
+        const char* last_line;     // prefix of the last line
+    };
+    const Case cases[] = {
+        {ONE_REPLY, 5, "a1b2", 0, "", ""},
+        {ONE_REPLY, 0, "a1b2", 0, "", ""},
+        {START, -1, "", 0, "", ""},
+        {MATED, 3, "", 3, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 3 nodes "},
+        {STALEMATE, 2, "", 2, "info score cp 0 depth 1 nodes ", "info score cp 0 depth 2 nodes "},
+        {MATED, 200, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
+        {MATED, 0, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8", 1, "info score cp 31999 depth 1 nodes ",
+         "info score cp 31999 depth 1 nodes "},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        TT.clear();
+        const PlyState* before = pos.cur;
+        DriverRun r = drive_depth(c.depth);
+        std::vector<std::string> lines = lines_of(r.out);
+        std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
+        EXPECT_EQ(r.best, c.best[0] ? mv(c.best) : Move(0)) << what;
+        ASSERT_EQ(int(lines.size()), c.lines) << what << "\n" << r.out;
+        if (c.lines > 0) {
+            EXPECT_TRUE(has_prefix(lines.front(), c.first_line)) << lines.front();
+            EXPECT_TRUE(has_prefix(lines.back(), c.last_line)) << lines.back();
+        }
+        EXPECT_EQ(pos.cur, before) << what;
+        EXPECT_EQ(pos.root, before) << what;
+    }
+}
+
+TEST_F(SearchTest, DrawnRootPrintsAnEmptyVariation) {
+    set(START, {"g1f3", "g8f6", "f3g1", "f6g8"});
+    DriverRun r = drive_depth(2);
+    for (const std::string& line : lines_of(r.out)) {
+        ASSERT_GE(line.size(), 3u);
+        EXPECT_EQ(line.substr(line.size() - 3), " pv") << line;
+    }
+    EXPECT_NE(r.best, 0);
+}
+
+TEST_F(SearchTest, VariationWalkPlaysOnlyLegalTableMoves) {
+    // An exact entry at the mated root names a move that is not legal there.
+    set(MATED);
+    plant(BOUND_EXACT, 10, 0, 0, 0, mv("a2a3"));
+    DriverRun r = drive_depth(2);
+    for (const std::string& line : lines_of(r.out)) {
+        ASSERT_GE(line.size(), 3u);
+        EXPECT_EQ(line.substr(line.size() - 3), " pv") << line;
+    }
+    EXPECT_EQ(r.best, 0);
+    EXPECT_EQ(pos.get_fen(), MATED);
+}
+
+TEST_F(SearchTest, SameSearchGivesSameNodesAndOutput) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        std::string out[2];
+        uint64_t nodes[2];
+        Move best[2];
+        for (int run = 0; run < 2; ++run) {
+            set(fen);
+            TT.clear();
+            DriverRun r = drive_depth(7);
+            out[run] = without_times(r.out);
+            nodes[run] = NODE_COUNT;
+            best[run] = r.best;
+        }
+        EXPECT_EQ(out[0], out[1]) << fen;
+        EXPECT_EQ(nodes[0], nodes[1]) << fen;
+        EXPECT_EQ(best[0], best[1]) << fen;
+        EXPECT_NE(best[0], 0) << fen;
+    }
+}
+
+TEST_F(SearchTest, FindsForcedMates) {
+    struct Case {
+        const char* fen;
+        int moves;  // mate in this many moves of the side to move
+        int depth;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 3},
+        {"r5k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 2, 4},
+        {"1q4k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 1, 3},
+        {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2, 5},
+        {"8/8/8/8/8/5k2/R7/1R4K1 w - - 0 1", 3, 7},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        ASSERT_TRUE(forces_mate(pos, c.moves)) << c.fen;
+        ASSERT_FALSE(forces_mate(pos, c.moves - 1)) << c.fen;
+        TT.clear();
+        DriverRun r = drive_depth(c.depth);
+        ASSERT_NE(r.best, 0) << c.fen;
+        pos.play(r.best);
+        EXPECT_TRUE(defender_lost(pos, c.moves - 1)) << c.fen << " " << move_to_string(r.best);
+        pos.undo();
+        const std::string score = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
+        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), score)) << c.fen << "\n" << r.out;
+    }
+}
+
+}  // namespace
