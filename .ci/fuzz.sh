@@ -53,9 +53,9 @@ run_target() {  # run_target NAME CORPUS MAX_LEN DICT
 
 echo "=== fuzzing: $SECONDS_EACH s per target"
 pids=()
-for spec in "uci_fuzz uci 4096 uci.dict" "fen_fuzz fen 256 fen.dict" "move_fuzz move 1024 "; do
+for target in "uci_fuzz uci 4096 uci.dict" "fen_fuzz fen 256 fen.dict" "move_fuzz move 1024 "; do
   # shellcheck disable=SC2086
-  run_target $spec &
+  run_target $target &
   pids+=($!)
 done
 status=0
