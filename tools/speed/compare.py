@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Side-by-side speed figures of Marrowvane and two peers on this machine, single thread.
+
+  perft:  the "speed:" figure of `Marrowvane perft x` against Stockfish's `go perft` on the same
+          four positions and depths (leaves over wall time of the whole run);
+  search: nodes per second of `Marrowvane bench DEPTH` against Glaurung 2.2 ("go movetime 5000"
+          from the start position, its last "nps" figure);
+  memory: peak resident set of `Marrowvane bench DEPTH` (32 MB table);
+  start-up: wall time of `Marrowvane x y`, which fills the tables and exits.
+
+Runs alternate between the engines; each figure is the median of --runs runs. A tool for people:
+nothing here is a test and no figure fails anything.
+
+Usage: tools/speed/compare.py [--exe build/release/Marrowvane] [--runs 3] [--bench-depth 10]
+"""
+import argparse
+import os
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+PERFT_ROWS = [  # (FEN, depth): the rows of the engine's own perft suite
+    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5),
+    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7),
+    ("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 6),
+]
+PEERS = {"stockfish": "stockfish", "glaurung": "glaurung"}  # command: Debian package
+
+
+def find(cmd):
+    for path in (shutil.which(cmd), "/usr/games/" + cmd):
+        if path and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def ensure_peers():
+    missing = [pkg for cmd, pkg in PEERS.items() if not find(cmd)]
+    if missing:
+        if os.geteuid() != 0:
+            sys.exit("missing peers %s: install them with apt-get (as root)" % " ".join(missing))
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
+        subprocess.run(["apt-get", "install", "-y", "-qq", *missing], check=True, env=env,
+                       stdout=subprocess.DEVNULL)
+    return {cmd: find(cmd) for cmd in PEERS}
+
+
+def timed(argv, stdin_text=None):
+    """(stdout, wall seconds) of one run."""
+    start = time.perf_counter()
+    out = subprocess.run(argv, input=stdin_text, capture_output=True, text=True, check=True).stdout
+    return out, time.perf_counter() - start
+
+
+def ours_perft(exe):
+    out, _ = timed([exe, "perft", "x"])
+    return float(re.search(r"^speed: (\d+) leaf/sec", out, re.M).group(1))
+
+
+def stockfish_perft(sf):
+    script = "".join("position fen %s\ngo perft %d\n" % row for row in PERFT_ROWS) + "quit\n"
+    out, secs = timed([sf], script)
+    leaves = sum(int(n) for n in re.findall(r"^Nodes searched: (\d+)", out, re.M))
+    return leaves / secs
+
+
+def ours_bench(exe, depth):
+    out, _ = timed([exe, "bench", str(depth)])
+    nodes = int(re.search(r"^signature = (\d+)", out, re.M).group(1))
+    secs = float(re.search(r"^time = (\S+)", out, re.M).group(1))
+    return nodes / secs, nodes
+
+
+def glaurung_nps(gl, movetime_ms=5000):
+    proc = subprocess.Popen([gl], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc.stdin.write("uci\nisready\nposition startpos\ngo movetime %d\n" % movetime_ms)
+    proc.stdin.flush()
+    nps = None
+    for line in proc.stdout:
+        m = re.search(r"\bnps (\d+)", line)
+        if m:
+            nps = int(m.group(1))
+        if line.startswith("bestmove"):
+            break
+    proc.stdin.write("quit\n")
+    proc.stdin.close()
+    proc.wait()
+    return float(nps)
+
+
+def peak_rss_mb(argv):
+    """Peak resident set of one child run, in MB (the children's maximum so far: run it first)."""
+    subprocess.run(argv, capture_output=True, check=True)
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+
+
+def startup_ms(exe, runs=30):
+    times = []
+    for _ in range(runs):
+        _, secs = timed([exe, "x", "y"])
+        times.append(secs * 1000.0)
+    return statistics.median(times)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--exe", default=os.path.join(here, "..", "..", "build", "release", "Marrowvane"))
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--bench-depth", type=int, default=10)
+    args = ap.parse_args()
+    exe = os.path.abspath(args.exe)
+    if not os.access(exe, os.X_OK):
+        sys.exit("no engine at %s: build it first (cmake --build build/release)" % exe)
+    peers = ensure_peers()
+
+    # Memory first: RUSAGE_CHILDREN keeps the largest child seen, and the peers use more.
+    rss = peak_rss_mb([exe, "bench", str(args.bench_depth)])
+
+    ours_p, sf_p, ours_n, gl_n = [], [], [], []
+    nodes = 0
+    for i in range(args.runs):
+        print("run %d of %d ..." % (i + 1, args.runs), file=sys.stderr)
+        ours_p.append(ours_perft(exe))
+        sf_p.append(stockfish_perft(peers["stockfish"]))
+        nps, nodes = ours_bench(exe, args.bench_depth)
+        ours_n.append(nps)
+        gl_n.append(glaurung_nps(peers["glaurung"]))
+    med = statistics.median
+    print("perft leaves/s : Marrowvane %.4g  Stockfish %.4g  ratio %.2f"
+          % (med(ours_p), med(sf_p), med(ours_p) / med(sf_p)))
+    print("search nodes/s : Marrowvane %.4g (bench %d, %d nodes)  Glaurung %.4g  ratio %.2f"
+          % (med(ours_n), args.bench_depth, nodes, med(gl_n), med(ours_n) / med(gl_n)))
+    print("peak memory    : %.1f MB (bench %d)" % (rss, args.bench_depth))
+    print("start-up       : %.2f ms (median of 30 runs of 'Marrowvane x y')" % startup_ms(exe))
+
+
+if __name__ == "__main__":
+    main()
