@@ -132,7 +132,7 @@ TEST(UciSessions, ScriptedInputGivesExpectedOutput) {
         {"moves after startpos are played, then searched", "position startpos moves e2e4 e7e5\ngo depth 1\neval\n",
          join({{DEPTH1_RE, BESTMOVE_RE}, eval_block(AFTER_E2E4_E7E5)})},
         {"diagram marks the en-passant square", "position startpos moves e2e4 e7e5\neval\n",
-         {" r n b q k b n r", " p p p p . p p p", " . . . . . . . .", " . . . . p . . .", " . . . . P . . .",
+         {" r n b q k b n r", " p p p p . p p p", " . . . . * . . .", " . . . . p . . .", " . . . . P . . .",
           " . . . . . . . .", " P P P P . P P P", " R N B Q K B N R", AFTER_E2E4_E7E5, "re:eval = -?[0-9]+"}},
         {"the word after startpos is dropped", "position startpos e2e4\neval\n", eval_block(START_FEN)},
         {"fen without moves", std::string("position fen ") + MIDGAME_FEN + "\neval\n", eval_block(MIDGAME_FEN)},
@@ -294,7 +294,8 @@ TEST(Bench, DepthIsReadAsTheCLibraryReadsIt) {
         {"bench ' -3'", false},
         {"bench 1x", true},
         {"bench ' +1'", true},
-        {"bench 4294967297", true},   // narrowed to int: 1
+        // 2^32 + 1 narrowed to int is 1 where long has 64 bits (a 32-bit long saturates instead).
+        {sizeof(long) == 8 ? "bench 4294967297" : "bench 1", true},
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.args);
@@ -305,7 +306,9 @@ TEST(Bench, DepthIsReadAsTheCLibraryReadsIt) {
             EXPECT_EQ(search.empty(), !c.searches);
             for (const std::string& line : search) EXPECT_NE(line.find(" depth 1 "), std::string::npos) << line;
         }
-        if (!c.searches) EXPECT_EQ(b.signature, "signature = 0");
+        if (!c.searches) {
+            EXPECT_EQ(b.signature, "signature = 0");
+        }
     }
 }
 
@@ -427,7 +430,9 @@ TEST(UciSessionOptions, HashValueIsClampedToTheAnnouncedRange) {
         std::istringstream in(c.text);
         uint64_t mb = 0;
         EXPECT_EQ(read_hash_mb(in, mb), c.is_number);
-        if (c.is_number) EXPECT_EQ(mb, c.mb);
+        if (c.is_number) {
+            EXPECT_EQ(mb, c.mb);
+        }
     }
 }
 
