@@ -1,6 +1,8 @@
 // Move ordering: the history table, the cheap capture score and the per-node move orderer.
 #include "search/order.h"
 
+#include <cassert>
+
 #include "board/movegen.h"
 
 const int VICTIM_VALUE[7] = {1, 2, 2, 3, 4, 0, 0};
@@ -8,22 +10,15 @@ const int ATTACKER_BONUS[6] = {4, 3, 3, 2, 1, 5};
 
 HistoryTable HISTORY;
 
-namespace {
-
-// True for a move onto an occupied square, an en-passant capture or a promotion; castling is quiet.
-bool is_capture_or_promotion(const Position& pos, Move m) {
-    return pos.piece_on[move_to(m)] != NO_PIECE || move_kind(m) == MOVE_EN_PASSANT || move_kind(m) == MOVE_PROMOTION;
-}
-
-}  // namespace
-
 // History value of the move for the side to move in pos.
 int HistoryTable::get(const Position& pos, Move m) const {
+    assert(pos.piece_on[move_from(m)] != NO_PIECE);
     return table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
 }
 
 // Adds bonus to the move's entry; an entry beyond 1999 in magnitude halves the whole table.
 void HistoryTable::add(const Position& pos, Move m, int bonus) {
+    assert(pos.piece_on[move_from(m)] != NO_PIECE);
     int& entry = table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
     entry += bonus;
     if (entry >= HISTORY_LIMIT || entry <= -HISTORY_LIMIT) {
@@ -80,7 +75,7 @@ void MoveOrderer::score(MoveOrdererEntry& e) {
         e.score = ORDER_TT_MOVE;
         return;
     }
-    if (is_capture_or_promotion(*pos, m)) {
+    if (pos->is_tactical(m)) {   // castling is quiet: its to-square is empty
         if (gen_mode != GEN_ALL) {
             e.score = capture_order_score(*pos, m);
         } else if (node_type == NODE_ALL) {

@@ -6,15 +6,19 @@
 // Role of a search node; negating it gives the child's type in the quiescence search.
 enum NodeType : int { NODE_ALL = -1, NODE_PV = 0, NODE_CUT = 1 };
 
+// Ordering scores: the hash move, then captures not losing material (2000 + SEE), the two
+// killers, quiet moves by history, captures losing material (SEE - 2000).
 constexpr int ORDER_TT_MOVE = 32767;
 constexpr int ORDER_CAPTURE_BASE = 2000;
 constexpr int ORDER_KILLER_1 = 1999;
 constexpr int ORDER_KILLER_2 = 1998;
+// MoveOrdererEntry::see before the exchange value is computed.
 constexpr int UNKNOWN_SEE = -32767;
+// History magnitude at which the whole table is halved.
 constexpr int HISTORY_LIMIT = 2000;
-// [piece type PAWN..NO_PIECE]
+// Victim value of a captured or promoted-to piece [piece type PAWN..NO_PIECE].
 extern const int VICTIM_VALUE[7];
-// [piece type PAWN..KING]
+// Attacker bonus, highest for the king [piece type PAWN..KING].
 extern const int ATTACKER_BONUS[6];
 
 struct HistoryTable {
@@ -24,6 +28,7 @@ struct HistoryTable {
     int get(const Position& pos, Move m) const;
     // Adds bonus to that entry; halves the whole table when its magnitude exceeds 1999.
     void add(const Position& pos, Move m, int bonus);
+    // Zeroes all entries.
     void clear();
 };
 extern HistoryTable HISTORY;
@@ -44,7 +49,7 @@ struct MoveOrderer {
     Move tt_move;
     int node_type;
     HistoryTable* history;
-    MoveOrdererEntry entries[MAX_MOVES];
+    MoveOrdererEntry entries[MAX_MOVES];   // generation order until picking reorders them
     int index;             // next entry to hand out
     int count;             // moves generated
 

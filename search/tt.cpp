@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/bitboard.h"
+
 TranspositionTable TT;
 
 namespace {
@@ -33,7 +35,7 @@ bool key_matches(const TTEntry& e, uint64_t key) { return ((key ^ e.key_bound) &
 uint64_t tt_cluster_count_for(uint64_t bytes) {
     uint64_t n = bytes / CLUSTER_BYTES;
     if (n == 0) return 1;
-    return uint64_t(1) << (63 - __builtin_clzll(n));
+    return uint64_t(1) << msb(n);
 }
 
 TranspositionTable::~TranspositionTable() {
