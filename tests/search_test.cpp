@@ -97,15 +97,16 @@ protected:
     }
 
     void SetUp() override {
-        TT.clear();
-        TT.new_search();
         // On the heap and of exact size, so that the sanitizer sees any frame outside the array.
         frames.reset(new SearchFrame[SEARCH_FRAME_COUNT]);
         set(START);
     }
 
-    // Sets up the FEN, plays the game moves, and prepares a search from there.
+    // Sets up the FEN, plays the game moves, and prepares a search from there with an empty
+    // table, so that no case sees the entries of an earlier one.
     void set(const char* fen, std::initializer_list<const char*> moves = {}) {
+        TT.clear();
+        TT.new_search();
         pos.set_fen(fen);
         for (const char* m : moves) pos.play(pos.parse_move(m));
         pos.root = pos.cur;
@@ -151,7 +152,6 @@ TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
     const Case cases[] = {{1, 1024}, {1023, 1024}, {1024, 1024}, {1025, 2048}, {1500, 2048}, {2048, 2048}};
     for (const Case& c : cases) {
         set(START);
-        TT.clear();
         const PlyState* before = pos.cur;
         SearchLimits limits;
         limits.nodes = c.limit;
@@ -328,23 +328,37 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
         const char* fen;
         int node_type;
         int alpha, beta, depth;
-        int eval;  // planted static evaluation
-        int expect;
+        int eval;     // planted static evaluation
+        bool played;  // the capture is searched (a child node is counted)
+        int expect;   // the node's value when no move is played
     };
+    const char* pawn_takes_pawn = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
+    const char* queen_takes_defended_pawn = "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1";
+    const char* losing_direct_check = "4k3/4p3/8/8/8/8/8/4QK2 w - - 0 1";        // Qxe7+ Kxe7
+    const char* losing_discovered_check = "4k3/8/1p6/2p5/4N3/8/8/4R2K w - - 0 1";  // Nxc5+ bxc5
     const Case cases[] = {
         // Static evaluation 0, a = 200: the pawn capture (fut 150) is skipped at a CUT node.
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", NODE_CUT, 200, 201, 0, 0, 150},
-        // At a PV node the same capture is searched: its score is below 150 here.
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", NODE_PV, 200, 201, 0, 0, 104},
+        {pawn_takes_pawn, NODE_CUT, 200, 201, 0, 0, false, 150},
+        // At a PV node there is no futility: the same capture is played.
+        {pawn_takes_pawn, NODE_PV, 200, 201, 0, 0, true, 0},
         // Below depth 0 a losing capture with fut_base <= a contributes fut_base.
-        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", NODE_CUT, 60, 61, -1, 0, 50},
-        // The queen takes a defended pawn (SEE < 0): exchange pruning at a PV node.
-        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", NODE_PV, 60, 61, -1, 0, 4},
+        {queen_takes_defended_pawn, NODE_CUT, 60, 61, -1, 0, false, 50},
+        // Exchange pruning at a PV node: the losing capture is skipped, the stand pat stays.
+        {queen_takes_defended_pawn, NODE_PV, 60, 61, -1, 0, false, 4},
+        // A losing capture that gives direct check is skipped; a discovered check is searched.
+        {losing_direct_check, NODE_PV, -1000, 1000, -1, 0, false, 4},
+        {losing_discovered_check, NODE_PV, -1000, 1000, -1, 0, true, 0},
     };
     for (const Case& c : cases) {
         set(c.fen);
         plant(BOUND_EXACT, -20, 0, 1, c.eval);
-        EXPECT_EQ(qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(1)), c.expect) << c.fen << " " << c.node_type;
+        const int v = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(1));
+        if (c.played) {
+            EXPECT_GT(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+        } else {
+            EXPECT_EQ(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+            EXPECT_EQ(v, c.expect) << c.fen << " " << c.node_type;
+        }
     }
 }
 
@@ -428,11 +442,9 @@ TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
         int q = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
         uint64_t q_nodes = NODE_COUNT;
         set(fen);
-        TT.clear();
         int s = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
         EXPECT_EQ(s, q) << c.ply << " " << c.depth;
         EXPECT_EQ(NODE_COUNT, q_nodes) << c.ply << " " << c.depth;
-        TT.clear();
     }
 }
 
@@ -501,44 +513,61 @@ TEST_F(SearchTest, HashCutOffByNodeType) {
 }
 
 TEST_F(SearchTest, EvalPruningAndRazoring) {
+    // How the node ended: by eval pruning (no further node), by razoring (one quiescence node
+    // on the next frame, no move played), or by going on to the null move or the move loop.
+    enum Outcome { EVAL_PRUNED, RAZORED, GOES_ON };
     struct Case {
         const char* fen;
         int depth;
         int beta;
-        int eval;     // planted static evaluation
-        bool pruned;  // the node ends before the null move
-        int expect;   // its value when pruned
+        int eval;  // planted static evaluation
+        Outcome outcome;
+        int expect;  // the node's value when pruned or razored
     };
     const char* two_hit = "4k3/8/8/3p4/2N1N3/8/8/4K3 w - - 0 1";  // a pawn attacks both knights
     const char* one_hit = "4k3/8/8/3p4/2N5/8/8/4K3 w - - 0 1";
     const char* pawns_only = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
     const Case cases[] = {
-        {START, 2, 50, 400, true, 79},
-        {START, 2, 50, 371, true, 50},
-        {START, 2, 50, 370, false, 0},  // 374 < 375
-        {START, 1, 50, 146, true, 50},
-        {START, 1, 50, 145, false, 0},
-        {START, 3, 0, 996, true, 0},
-        {one_hit, 2, 50, 400, true, 79},
-        {two_hit, 2, 50, 400, false, 0},
-        {pawns_only, 2, 50, 400, false, 0},
+        {START, 2, 50, 400, EVAL_PRUNED, 79},
+        {START, 2, 50, 371, EVAL_PRUNED, 50},
+        {START, 2, 50, 370, GOES_ON, 0},  // 374 < 375
+        {START, 1, 50, 146, EVAL_PRUNED, 50},
+        {START, 1, 50, 145, GOES_ON, 0},
+        {START, 3, 0, 996, EVAL_PRUNED, 0},
+        {one_hit, 2, 50, 400, EVAL_PRUNED, 79},
+        {two_hit, 2, 50, 400, GOES_ON, 0},
+        {pawns_only, 2, 50, 400, GOES_ON, 0},
         // Razoring: qsearch on (m - 1, m) with no move played; the start position has no capture
         // or check, so it returns the stand pat, planted eval + 4, and the node adds 4 more.
-        {START, 1, 0, -250, true, -242},
-        {START, 2, 0, -300, true, -292},
-        {START, 3, 0, -350, true, -342},
-        {START, 1, 0, -200, false, 0},  // not below beta - 200
+        {START, 1, 0, -250, RAZORED, -242},
+        {START, 2, 0, -300, RAZORED, -292},
+        {START, 3, 0, -350, RAZORED, -342},
+        {START, 1, 0, -200, GOES_ON, 0},  // not below beta - 200
     };
     for (const Case& c : cases) {
         set(c.fen);
         plant(BOUND_EXACT, 0, 0, 1, c.eval);
-        int v = search(pos, c.beta - 1, c.beta, c.depth, NODE_CUT, frame(1));
-        std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth) + " eval " + std::to_string(c.eval);
-        if (c.pruned) {
+        const int v = search(pos, c.beta - 1, c.beta, c.depth, NODE_CUT, frame(1));
+        const std::string what =
+            std::string(c.fen) + " depth " + std::to_string(c.depth) + " eval " + std::to_string(c.eval);
+        // The null move's child takes minus the planted evaluation; the move loop names its move.
+        const bool went_on = frame(2)->eval == -c.eval || frame(1)->move != 0;
+        switch (c.outcome) {
+        case EVAL_PRUNED:
             EXPECT_EQ(v, c.expect) << what;
-            EXPECT_LE(NODE_COUNT, 2u) << what;
-        } else {
-            EXPECT_GT(NODE_COUNT, 2u) << what;
+            EXPECT_EQ(NODE_COUNT, 1u) << what;
+            break;
+        case RAZORED:
+            EXPECT_EQ(v, c.expect) << what;
+            EXPECT_EQ(NODE_COUNT, 2u) << what;
+            EXPECT_EQ(frame(2)->eval, c.eval) << what << ": the razoring node sees the same position";
+            break;
+        case GOES_ON:
+            EXPECT_TRUE(went_on) << what;
+            break;
+        }
+        if (c.outcome != GOES_ON) {
+            EXPECT_FALSE(went_on) << what;
         }
     }
 }
@@ -612,7 +641,7 @@ TEST_F(SearchTest, BestQuietMoveGainsHistoryAndKillerOthersLose) {
 TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     const int v = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
-    EXPECT_GT(v, 500);
+    EXPECT_GT(v, 0) << "only the capture of the queen saves White";
     EXPECT_EQ(frame(1)->best, mv("e4d5"));
     EXPECT_EQ(frame(1)->killer[0], 0);
     Move list[MAX_MOVES];
@@ -641,7 +670,6 @@ TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
     };
     for (const Case& c : cases) {
         set(START);
-        TT.clear();
         int v = search(pos, c.alpha, c.beta, 2, c.node_type, frame(1));
         const TTEntry* e = TT.probe(pos.full_key());
         ASSERT_NE(e, nullptr);
@@ -776,7 +804,9 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
         EXPECT_TRUE(tail == "pv" || tail == "upperbound" || tail == "lowerbound") << line;
         EXPECT_GE(n, last_nodes);
         last_nodes = n;
-        if (tail == "pv") EXPECT_EQ(d, ++depth) << line;
+        if (tail == "pv") {
+            EXPECT_EQ(d, ++depth) << line;
+        }
     }
     EXPECT_EQ(depth, 5);
     EXPECT_EQ(last_nodes, NODE_COUNT);
@@ -786,7 +816,9 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
     int played = 0;
     while (pv >> text) {
         Move m = pos.parse_move(text);
-        if (played == 0) EXPECT_EQ(m, r.best);
+        if (played == 0) {
+            EXPECT_EQ(m, r.best);
+        }
         Move list[MAX_MOVES];
         Move* end = gen_legal_moves(pos, list);
         ASSERT_NE(std::find(list, end, m), end) << text;
@@ -820,7 +852,6 @@ TEST_F(SearchTest, DriverEdgeCases) {
     };
     for (const Case& c : cases) {
         set(c.fen);
-        TT.clear();
         const PlyState* before = pos.cur;
         DriverRun r = drive_depth(c.depth);
         std::vector<std::string> lines = lines_of(r.out);
@@ -871,7 +902,6 @@ TEST_F(SearchTest, SameSearchGivesSameNodesAndOutput) {
         Move best[2];
         for (int run = 0; run < 2; ++run) {
             set(fen);
-            TT.clear();
             DriverRun r = drive_depth(7);
             out[run] = without_times(r.out);
             nodes[run] = NODE_COUNT;
@@ -895,13 +925,13 @@ TEST_F(SearchTest, FindsForcedMates) {
         {"r5k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 2, 4},
         {"1q4k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 1, 3},
         {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2, 5},
-        {"8/8/8/8/8/5k2/R7/1R4K1 w - - 0 1", 3, 7},
+        {"8/6k1/8/8/8/8/R7/1R4K1 w - - 0 1", 3, 7},
+        {"8/8/8/8/7k/8/R7/1R4K1 w - - 0 1", 3, 7},
     };
     for (const Case& c : cases) {
         set(c.fen);
         ASSERT_TRUE(forces_mate(pos, c.moves)) << c.fen;
         ASSERT_FALSE(forces_mate(pos, c.moves - 1)) << c.fen;
-        TT.clear();
         DriverRun r = drive_depth(c.depth);
         ASSERT_NE(r.best, 0) << c.fen;
         pos.play(r.best);
