@@ -53,11 +53,12 @@ run_target() {  # run_target NAME CORPUS MAX_LEN DICT
 
 echo "=== fuzzing: $SECONDS_EACH s per target"
 pids=()
-for target in "uci_fuzz uci 4096 uci.dict" "fen_fuzz fen 256 fen.dict" "move_fuzz move 1024 "; do
-  # shellcheck disable=SC2086
-  run_target $target &
-  pids+=($!)
-done
+run_target uci_fuzz uci 4096 uci.dict &
+pids+=($!)
+run_target fen_fuzz fen 256 fen.dict &
+pids+=($!)
+run_target move_fuzz move 1024 move.dict &
+pids+=($!)
 status=0
 summary=()
 i=0

@@ -1,7 +1,27 @@
 'use strict';
-// Long legal move lines made with chess.js, and a small seeded random generator.
+// Coordinate moves checked and played with chess.js, long legal move lines, and a small seeded
+// random generator.
 
 const { Chess } = require('chess.js');
+
+const LAN = /^([a-h][1-8])([a-h][1-8])([nbrq])?$/;
+
+// Plays the coordinate move lan on chess when it is legal there, exactly as written (a
+// promotion needs its piece letter, any other move must have none); returns false otherwise.
+// Cheaper than listing the legal moves, which chess.js builds with a FEN text for each.
+function playLan(chess, lan) {
+  const m = LAN.exec(lan);
+  if (!m) return false;
+  let played;
+  try {
+    played = chess.move(m[3] ? { from: m[1], to: m[2], promotion: m[3] } : { from: m[1], to: m[2] });
+  } catch {
+    return false;
+  }
+  if (played.lan === lan) return true;
+  chess.undo();
+  return false;
+}
 
 // Seeded 32-bit generator (mulberry32); returns a function giving floats in [0, 1).
 function seededRandom(seed) {
@@ -15,6 +35,20 @@ function seededRandom(seed) {
   };
 }
 
+// True when lan is a legal move of chess, which is left as it was.
+function isLegalLan(chess, lan) {
+  if (!playLan(chess, lan)) return false;
+  chess.undo();
+  return true;
+}
+
+// The first move of the line that is not legal where it stands, played from fen; null when all are.
+function firstIllegal(fen, line) {
+  const chess = new Chess(fen);
+  for (const lan of line) if (!playLan(chess, lan)) return lan;
+  return null;
+}
+
 // Both sides' king-side knights out and back, plies long (a multiple of 4 ends on the start position).
 function knightShuffle(plies) {
   const cycle = ['g1f3', 'g8f6', 'f3g1', 'f6g8'];
@@ -22,7 +56,7 @@ function knightShuffle(plies) {
   const moves = [];
   for (let i = 0; i < plies; i++) {
     const mv = cycle[i % 4];
-    chess.move(mv);
+    playLan(chess, mv);
     moves.push(mv);
   }
   return { moves, fen: chess.fen() };
@@ -42,10 +76,10 @@ function quietWalk(plies, seed, pawnEvery = 40) {
     const pool = wantPawn && pawns.length ? pawns : pieces.length ? pieces : all;
     if (!pool.length) break;
     const mv = pool[Math.floor(rnd() * pool.length)];
-    chess.move(mv.lan);
+    playLan(chess, mv.lan);
     moves.push(mv.lan);
   }
   return { moves, fen: chess.fen() };
 }
 
-module.exports = { seededRandom, knightShuffle, quietWalk };
+module.exports = { playLan, isLegalLan, firstIllegal, seededRandom, knightShuffle, quietWalk };

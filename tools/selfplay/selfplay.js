@@ -2,14 +2,17 @@
 // Games of Marrowvane against Marrowvane (two processes per game) through the UCI protocol,
 // every move checked and every game adjudicated by chess.js.
 //
-// usage: node selfplay.js --engine PATH [--clock 2000+50] [--parallel 6] [--max-plies 300]
-//                         [--rounds 1] [--only-clock] [--verbose]
+// usage: node selfplay.js --engine PATH [--clock 2000+50] [--parallel N] [--max-plies 300]
+//                         [--rounds 1] [--only-clock]
 // Exit status 1 when any game shows a fault: an illegal, missing or late move, a crash, a reply
 // line the protocol does not allow, a progress line that does not parse or does not fit.
 
+const os = require('os');
+const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
 const { Chess } = require('chess.js');
 const { Engine } = require('./engine');
 const { checkSearchInfos } = require('./uci_lines');
+const { playLan, firstIllegal } = require('./lines');
 
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -44,7 +47,7 @@ const OPENING_FENS = [
 ];
 
 function parseArgs(argv) {
-  const args = { engine: null, clock: '2000+50', parallel: 6, maxPlies: 300, rounds: 1, onlyClock: false, verbose: false };
+  const args = { engine: null, clock: '2000+50', parallel: Math.max(1, Math.floor((os.availableParallelism() * 2) / 3)), maxPlies: 300, rounds: 1, onlyClock: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => {
@@ -57,7 +60,6 @@ function parseArgs(argv) {
     else if (a === '--max-plies') args.maxPlies = Number(next());
     else if (a === '--rounds') args.rounds = Number(next());
     else if (a === '--only-clock') args.onlyClock = true;
-    else if (a === '--verbose') args.verbose = true;
     else throw new Error(`unknown argument ${a}`);
   }
   if (!args.engine) throw new Error('--engine PATH is required');
@@ -89,17 +91,6 @@ function schedule(args) {
     [[10, 1500], [3, 1000]].forEach(([mtg, base], i) => games.push({ opening: pick(i * 4 + 3), swap: i === 0, mode: { kind: 'movestogo', movestogo: mtg, base } }));
   }
   return games.map((g, i) => ({ ...g, id: i + 1 }));
-}
-
-function legalLans(chess) {
-  return new Set(chess.moves({ verbose: true }).map((m) => m.lan));
-}
-
-// Plays a coordinate move on chess if it is legal there; returns false otherwise.
-function playLan(chess, lan) {
-  if (!legalLans(chess).has(lan)) return false;
-  chess.move(lan);
-  return true;
 }
 
 function adjudicate(chess, plies, maxPlies) {
@@ -145,19 +136,16 @@ function engineMaxBudget(time, inc, movestogo) {
 // Checks one search's progress lines against the position searched; returns complaints.
 function checkInfos(infos, fen, mode) {
   const faults = checkSearchInfos(infos);
+  const seen = new Set(); // successive depths often print the same line of moves
   for (const info of infos) {
     if (info.bound !== 'exact' && info.pv.length) faults.push('a bound line carries moves');
     if (mode.kind === 'depth' && info.depth > mode.depth) faults.push(`depth ${info.depth} beyond the limit ${mode.depth}`);
     if (mode.kind === 'nodes' && info.nodes >= BigInt(mode.nodes + 1024)) faults.push(`nodes ${info.nodes} beyond the limit ${mode.nodes}`);
-    if (info.pv.length) {
-      const c = new Chess(fen);
-      for (const mv of info.pv) {
-        if (!playLan(c, mv)) {
-          faults.push(`illegal move ${mv} in the principal variation ${info.pv.join(' ')}`);
-          break;
-        }
-      }
-    }
+    const text = info.pv.join(' ');
+    if (seen.has(text)) continue;
+    seen.add(text);
+    const bad = firstIllegal(fen, info.pv);
+    if (bad) faults.push(`illegal move ${bad} in the principal variation ${info.pv.join(' ')}`);
   }
   if (mode.kind === 'depth' && infos.length) {
     const last = infos[infos.length - 1];
@@ -166,7 +154,22 @@ function checkInfos(infos, fen, mode) {
   return faults;
 }
 
-async function playGame(game, args, stats) {
+// The figures of one game or of several: moves, the longest think against the clock left, the
+// longest against the engine's own maximum budget, the slowest move.
+function newStats() {
+  return { moves: 0, longest: { ratio: 0 }, overBudget: { ratio: 0 }, slowest: { think: 0 } };
+}
+
+function mergeStats(into, s) {
+  into.moves += s.moves;
+  if (s.longest.ratio > into.longest.ratio) into.longest = s.longest;
+  if (s.overBudget.ratio > into.overBudget.ratio) into.overBudget = s.overBudget;
+  if (s.slowest.think > into.slowest.think) into.slowest = s.slowest;
+}
+
+// Plays one game; returns its outcome, its faults and its figures.
+async function playGame(game, args) {
+  const stats = newStats();
   const { opening, mode } = game;
   const names = game.swap ? ['B', 'A'] : ['A', 'B'];
   const engines = { w: new Engine(args.engine, names[0]), b: new Engine(args.engine, names[1]) };
@@ -218,8 +221,8 @@ async function playGame(game, args, stats) {
         const togo = mode.kind === 'movestogo' ? clocks.togo[turn] : 0;
         const ratio = think / left;
         if (ratio > stats.longest.ratio) stats.longest = { ratio, think, left, game: game.id, ply: played.length };
-        const over = think - engineMaxBudget(Math.floor(left), inc, togo);
-        if (over > stats.overshoot.over) stats.overshoot = { over, think, game: game.id, ply: played.length };
+        const budget = engineMaxBudget(Math.floor(left), inc, togo);
+        if (think / budget > stats.overBudget.ratio) stats.overBudget = { ratio: think / budget, think, budget, game: game.id, ply: played.length };
         clocks[turn] = left - think;
         if (clocks[turn] < 0) {
           faults.push(`${e.name}: lost on time, thought ${think.toFixed(1)} ms with ${left.toFixed(1)} ms left, after: ${positionLine}`);
@@ -250,7 +253,7 @@ async function playGame(game, args, stats) {
     e.kill();
     for (const f of e.faults) faults.push(`${e.name}: ${f}`);
   }
-  return { game, names, outcome, plies: played.length, faults };
+  return { game, names, outcome, plies: played.length, faults, stats };
 }
 
 function describe(mode) {
@@ -263,48 +266,69 @@ function describe(mode) {
   }
 }
 
+// Runs in a worker thread: plays the games the main thread sends, one at a time, so that each
+// game's checking never delays the clock of another.
+function gameWorker() {
+  parentPort.on('message', async (game) => {
+    parentPort.postMessage(await playGame(game, workerData.args));
+  });
+}
+
+function report(r) {
+  const g = r.game;
+  const o = r.outcome;
+  const tag = r.faults.length ? 'FAULT' : 'ok';
+  console.log(`game ${String(g.id).padStart(2)} ${tag.padEnd(5)} ${describe(g.mode).padEnd(18)} ` +
+    `${r.names[0]}(w)-${r.names[1]}(b) ${o.result.padEnd(7)} ${o.reason}, ${r.plies} plies; ${g.opening.name}`);
+  for (const f of r.faults.slice(0, 8)) console.log(`    fault: ${f}`);
+  if (r.faults.length > 8) console.log(`    ... and ${r.faults.length - 8} more faults in this game`);
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const games = schedule(args);
-  const stats = {
-    moves: 0,
-    longest: { ratio: 0 },
-    overshoot: { over: -Infinity },
-    slowest: { think: 0 },
-  };
+  const stats = newStats();
   const results = [];
   const started = Date.now();
   let next = 0;
-  async function worker() {
-    while (next < games.length) {
-      const g = games[next++];
-      const r = await playGame(g, args, stats);
-      results.push(r);
-      const o = r.outcome;
-      const tag = r.faults.length ? 'FAULT' : 'ok';
-      console.log(`game ${String(g.id).padStart(2)} ${tag.padEnd(5)} ${describe(g.mode).padEnd(18)} ` +
-        `${r.names[0]}(w)-${r.names[1]}(b) ${o.result.padEnd(7)} ${o.reason}, ${r.plies} plies; ${g.opening.name}`);
-      for (const f of r.faults.slice(0, 8)) console.log(`    fault: ${f}`);
-      if (r.faults.length > 8) console.log(`    ... and ${r.faults.length - 8} more faults in this game`);
-    }
+  // One worker thread per game played at once, each fed the next game when it finishes one.
+  function runWorker() {
+    return new Promise((resolve, reject) => {
+      const w = new Worker(__filename, { workerData: { args } });
+      const feed = () => {
+        if (next < games.length) w.postMessage(games[next++]);
+        else w.terminate().then(resolve, reject);
+      };
+      w.on('message', (r) => {
+        results.push(r);
+        mergeStats(stats, r.stats);
+        report(r);
+        feed();
+      });
+      w.on('error', reject);
+      feed();
+    });
   }
-  await Promise.all(Array.from({ length: Math.max(1, args.parallel) }, worker));
+  const parallel = Math.max(1, Math.min(args.parallel, games.length));
+  console.log(`selfplay: ${games.length} games, ${parallel} at once`);
+  await Promise.all(Array.from({ length: parallel }, runWorker));
   const faults = results.reduce((n, r) => n + r.faults.length, 0);
   const count = (res) => results.filter((r) => r.outcome.result === res).length;
   const reasons = {};
   for (const r of results) reasons[r.outcome.reason] = (reasons[r.outcome.reason] || 0) + 1;
-  const aWins = results.filter((r) => (r.outcome.result === '1-0' && r.names[0] === 'A') || (r.outcome.result === '0-1' && r.names[1] === 'A')).length;
-  const bWins = results.filter((r) => (r.outcome.result === '1-0' && r.names[0] === 'B') || (r.outcome.result === '0-1' && r.names[1] === 'B')).length;
+  const wins = (name) => results.filter((r) => (r.outcome.result === '1-0' && r.names[0] === name) ||
+    (r.outcome.result === '0-1' && r.names[1] === name)).length;
   console.log('');
   console.log(`results: white wins ${count('1-0')}, black wins ${count('0-1')}, draws ${count('1/2-1/2')}, unfinished ${count('*')}` +
-    `; process A ${aWins} wins, process B ${bWins} wins`);
+    `; process A ${wins('A')} wins, process B ${wins('B')} wins`);
   console.log(`endings: ${Object.entries(reasons).map(([k, v]) => `${k} ${v}`).join(', ')}`);
   const L = stats.longest;
   if (L.think !== undefined) {
     console.log(`longest think against the clock: ${L.think.toFixed(1)} ms with ${L.left.toFixed(1)} ms left ` +
       `(${(100 * L.ratio).toFixed(1)}% of the clock; game ${L.game}, ply ${L.ply})`);
-    const O = stats.overshoot;
-    console.log(`largest excess over the engine's own maximum budget: ${O.over.toFixed(1)} ms (think ${O.think.toFixed(1)} ms; game ${O.game}, ply ${O.ply})`);
+    const O = stats.overBudget;
+    console.log(`longest think against the engine's maximum budget: ${O.think.toFixed(1)} ms for ${O.budget} ms ` +
+      `(${(100 * O.ratio).toFixed(1)}%; game ${O.game}, ply ${O.ply})`);
   }
   console.log(`slowest move: ${stats.slowest.think.toFixed(1)} ms (game ${stats.slowest.game}, ${stats.slowest.mode}, ply ${stats.slowest.ply})`);
   const secs = ((Date.now() - started) / 1000).toFixed(0);
@@ -312,7 +336,11 @@ async function main() {
   process.exitCode = faults || results.length !== games.length ? 1 : 0;
 }
 
-main().catch((err) => {
-  console.error(`selfplay: ${err.stack || err}`);
-  process.exitCode = 1;
-});
+if (isMainThread) {
+  main().catch((err) => {
+    console.error(`selfplay: ${err.stack || err}`);
+    process.exitCode = 1;
+  });
+} else {
+  gameWorker();
+}

@@ -9,7 +9,7 @@
 
 const { Chess } = require('chess.js');
 const { Engine } = require('./engine');
-const { seededRandom, knightShuffle, quietWalk } = require('./lines');
+const { playLan, isLegalLan, firstIllegal, seededRandom, knightShuffle, quietWalk } = require('./lines');
 
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const MOVES_218 = 'R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1';
@@ -127,25 +127,15 @@ class Session {
       const reply = await this.engine.waitFor('bestmove', (p) => p.kind === 'bestmove', timeoutMs);
       this.checkReply(name, reply.lines, { infoStrings: 0, allowBestmove: true });
       const mv = reply.last.parsed.move;
-      const legal = new Set(this.chess.moves({ verbose: true }).map((m) => m.lan));
       if (expectNone) {
         if (mv !== '0000') this.fault(name, `answered ${mv} in a position without legal moves`);
-      } else if (!legal.has(mv)) {
+      } else if (!isLegalLan(this.chess, mv)) {
         this.fault(name, `answered ${mv}, not a legal move of ${this.chess.fen()}`);
       }
       for (const l of reply.lines) {
         const p = l.parsed;
-        if (p && p.kind === 'info' && p.pv.length) {
-          const c = new Chess(this.chess.fen());
-          for (const m of p.pv) {
-            const ok = new Set(c.moves({ verbose: true }).map((x) => x.lan));
-            if (!ok.has(m)) {
-              this.fault(name, `illegal move ${m} in the principal variation ${p.pv.join(' ')}`);
-              break;
-            }
-            c.move(m);
-          }
-        }
+        const bad = p && p.kind === 'info' && p.pv.length ? firstIllegal(this.chess.fen(), p.pv) : null;
+        if (bad) this.fault(name, `illegal move ${bad} in the principal variation ${p.pv.join(' ')}`);
       }
     } catch (err) {
       this.fault(name, err.message);
@@ -194,7 +184,7 @@ function firstWord(line) {
 
 function positionAfter(fen, moves) {
   const c = new Chess(fen);
-  for (const m of moves) c.move(m);
+  for (const m of moves) if (!playLan(c, m)) throw new Error(`illegal move ${m} in a scripted line`);
   return c;
 }
 
@@ -307,8 +297,7 @@ async function endOfInputSession(args) {
   s.engine.proc.stdin.end();
   try {
     const reply = await s.engine.waitFor('bestmove', (p) => p.kind === 'bestmove', 20000);
-    const legal = new Set(s.chess.moves({ verbose: true }).map((m) => m.lan));
-    if (!legal.has(reply.last.parsed.move)) s.fault('last line', `answered ${reply.last.parsed.move}`);
+    if (!isLegalLan(s.chess, reply.last.parsed.move)) s.fault('last line', `answered ${reply.last.parsed.move}`);
   } catch (err) {
     s.fault('last line', err.message);
   }
