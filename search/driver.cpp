@@ -75,6 +75,11 @@ void compute_budgets(const SearchLimits& limits) {
     }
 }
 
+int iteration_allowance(int budget_normal, bool winning_best) {
+    if (!winning_best || budget_normal < 1) return budget_normal;
+    return std::max(1, budget_normal / 2);
+}
+
 WindowResult widen_window(AspirationWindow& w, int v) {
     WindowResult result;
     if (v <= w.alpha) {
@@ -113,8 +118,7 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
     AspirationWindow w;
 
     for (int d = 1; d <= deepest; ++d) {
-        ALLOWANCE = BUDGET_NORMAL;
-        if (best && pos.see(best) > 0) ALLOWANCE = BUDGET_NORMAL >= 1 ? std::max(1, BUDGET_NORMAL / 2) : 0;
+        ALLOWANCE = iteration_allowance(BUDGET_NORMAL, best && pos.see(best) > 0);
         w.delta = ASPIRATION_DELTA;
 
         int v;

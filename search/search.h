@@ -91,5 +91,8 @@ bool answers_threat(const Position& pos, Move m, Move threat);
 
 // Sets BUDGET_NORMAL and BUDGET_MAX from the limits.
 void compute_budgets(const SearchLimits& limits);
+// Milliseconds an iteration may use: the normal budget, halved after a previous best move that
+// wins material, but never down to 0 (no limit) from a budget of at least 1.
+int iteration_allowance(int budget_normal, bool winning_best);
 // Searches the position under the limits, printing progress lines; returns the best move or 0.
 Move search_driver(Position& pos, const SearchLimits& limits);

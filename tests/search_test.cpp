@@ -749,6 +749,21 @@ TEST(SearchBudget, TypicalClockValues) {
     }
 }
 
+TEST(SearchBudget, AllowanceHalvedAfterAWinningBestMove) {
+    struct Case {
+        int budget;
+        bool winning_best;
+        int allowance;
+    };
+    const Case cases[] = {
+        {2000, false, 2000}, {2000, true, 1000}, {3, true, 1},
+        {1, true, 1},  // never 0, which would lift the time limit
+        {0, true, 0},  // no time limit stays none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(iteration_allowance(c.budget, c.winning_best), c.allowance) << c.budget << " " << c.winning_best;
+}
+
 TEST(SearchWindow, AspirationExample) {
     AspirationWindow w;
     EXPECT_EQ(widen_window(w, 30), WINDOW_INSIDE);
@@ -785,49 +800,79 @@ TEST(SearchWindow, AspirationExample) {
 }
 
 TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
-    DriverRun r = drive_depth(5);
-    std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_GE(lines.size(), 5u);
-    int depth = 0;
-    uint64_t last_nodes = 0;
-    for (const std::string& line : lines) {
-        ASSERT_TRUE(has_prefix(line, "info score cp ")) << line;
-        std::istringstream in(line.substr(14));
-        int v, d;
-        uint64_t n;
-        int64_t ms;
-        std::string w_depth, w_nodes, w_time, tail;
-        in >> v >> w_depth >> d >> w_nodes >> n >> w_time >> ms >> tail;
-        EXPECT_EQ(w_depth, "depth");
-        EXPECT_EQ(w_nodes, "nodes");
-        EXPECT_EQ(w_time, "time");
-        EXPECT_TRUE(tail == "pv" || tail == "upperbound" || tail == "lowerbound") << line;
-        EXPECT_GE(n, last_nodes);
-        last_nodes = n;
-        if (tail == "pv") {
-            EXPECT_EQ(d, ++depth) << line;
+    struct Case {
+        const char* fen;
+        int depth;
+    };
+    // The second and third leave their window at some depth, upwards and downwards.
+    const Case cases[] = {
+        {START, 5},
+        {"r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 7},
+        {"4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19", 7},
+    };
+    int bound_lines[2] = {0, 0};  // upperbound, lowerbound
+    for (const Case& c : cases) {
+        set(c.fen);
+        DriverRun r = drive_depth(c.depth);
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_GE(lines.size(), size_t(c.depth)) << c.fen;
+        int depth = 0;
+        int last_pv_score = 0;
+        uint64_t last_nodes = 0;
+        for (const std::string& line : lines) {
+            ASSERT_TRUE(has_prefix(line, "info score cp ")) << line;
+            std::istringstream in(line.substr(14));
+            int v, d;
+            uint64_t n;
+            int64_t ms;
+            std::string w_depth, w_nodes, w_time, tail;
+            in >> v >> w_depth >> d >> w_nodes >> n >> w_time >> ms >> tail;
+            EXPECT_EQ(w_depth, "depth");
+            EXPECT_EQ(w_nodes, "nodes");
+            EXPECT_EQ(w_time, "time");
+            EXPECT_GE(n, last_nodes);
+            last_nodes = n;
+            // Every window holds the last score found inside a window, so a score that leaves
+            // it lies on the side its bound names.
+            if (tail == "pv") {
+                EXPECT_EQ(d, ++depth) << line;
+                last_pv_score = v;
+            } else if (tail == "upperbound") {
+                EXPECT_LT(v, last_pv_score) << line;
+                ++bound_lines[0];
+            } else if (tail == "lowerbound") {
+                EXPECT_GT(v, last_pv_score) << line;
+                ++bound_lines[1];
+            } else {
+                ADD_FAILURE() << line;
+            }
+            if (tail != "pv") {
+                EXPECT_EQ(line.find(" pv"), std::string::npos) << line;
+            }
         }
-    }
-    EXPECT_EQ(depth, 5);
-    EXPECT_EQ(last_nodes, NODE_COUNT);
-    // The last line's variation starts with the returned move; every move in it is legal in turn.
-    std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
-    std::string text;
-    int played = 0;
-    while (pv >> text) {
-        Move m = pos.parse_move(text);
-        if (played == 0) {
-            EXPECT_EQ(m, r.best);
+        EXPECT_EQ(depth, c.depth) << c.fen;
+        EXPECT_EQ(last_nodes, NODE_COUNT) << c.fen;
+        // The last line's variation starts with the returned move; every move in it is legal in turn.
+        std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
+        std::string text;
+        int played = 0;
+        while (pv >> text) {
+            Move m = pos.parse_move(text);
+            if (played == 0) {
+                EXPECT_EQ(m, r.best) << c.fen;
+            }
+            Move list[MAX_MOVES];
+            Move* end = gen_legal_moves(pos, list);
+            ASSERT_NE(std::find(list, end, m), end) << text;
+            pos.play(m);
+            ++played;
         }
-        Move list[MAX_MOVES];
-        Move* end = gen_legal_moves(pos, list);
-        ASSERT_NE(std::find(list, end, m), end) << text;
-        pos.play(m);
-        ++played;
+        EXPECT_GE(played, 1) << c.fen;
+        while (played--) pos.undo();
+        EXPECT_EQ(pos.get_fen(), c.fen);
     }
-    EXPECT_GE(played, 1);
-    while (played--) pos.undo();
-    EXPECT_EQ(pos.get_fen(), START);
+    EXPECT_GT(bound_lines[0], 0);
+    EXPECT_GT(bound_lines[1], 0);
 }
 
 TEST_F(SearchTest, DriverEdgeCases) {
