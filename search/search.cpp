@@ -61,6 +61,13 @@ inline Bitboard threatened_pieces(const Position& pos) {
     return loose | pawn_hit;
 }
 
+// The orderer's next move with its exchange value, recorded as the frame's move; 0 (also
+// recorded) once the list has run out.
+inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& see) {
+    frame->move = mo.next(see);
+    return frame->move;
+}
+
 // Futility value of a quiescence move: the base plus what the move wins in endgame material.
 inline int futility_value(const Position& pos, Move m, int fut_base) {
     int fut = fut_base + MATERIAL[pos.piece_on[move_to(m)]].eg;
@@ -123,12 +130,8 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
 
     while (a < beta) {
         int see;
-        Move m = mo.next(see);
-        if (!m) {
-            frame->move = 0;
-            break;
-        }
-        frame->move = m;
+        const Move m = pick(mo, frame, see);
+        if (!m) break;
         int gc = pos.gives_check(m);
 
         if (gc == 0 && !in_check && node_type != NODE_PV) {
@@ -268,12 +271,8 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
 
     while (alpha < beta) {
         int see;
-        Move m = mo.next(see);
-        if (!m) {
-            frame->move = 0;
-            break;
-        }
-        frame->move = m;
+        const Move m = pick(mo, frame, see);
+        if (!m) break;
         ++picks;
 
         const bool check = pos.gives_check(m) != 0;

@@ -89,6 +89,19 @@ bool defender_lost(Position& pos, int n) {
     return true;
 }
 
+struct HashCase {
+    int node_type;
+    int ply;
+    Bound bound;
+    int entry_depth;
+    int score;  // as seen from the node's ply
+    int depth;
+    bool cuts;
+};
+
+// Window (beta - 1, beta) at CUT and ALL nodes, (beta - 200, beta) at PV nodes.
+constexpr int HASH_BETA = 100;
+
 class SearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -136,6 +149,34 @@ protected:
         SearchLimits limits;
         limits.depth = depth;
         return drive(limits);
+    }
+
+    // Plants the case's entry in the start position and searches it (quiescence or full width):
+    // a cut-off returns the entry's score at once and refreshes it, else the entry supplies the
+    // node's evaluation and the node goes on.
+    void check_hash_case(const HashCase& c, bool quiescence) {
+        set(START);
+        TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply, ENTRY_EVAL, mv("e2e4"));
+        TT.new_search();
+        frame(c.ply)->eval = NO_EVAL;
+        const int alpha = c.node_type == NODE_PV ? HASH_BETA - 200 : HASH_BETA - 1;
+        const int v = quiescence ? qsearch(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply))
+                                 : search(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
+        const std::string what = std::string(quiescence ? "qsearch" : "search") + " type " +
+                                 std::to_string(c.node_type) + " ply " + std::to_string(c.ply) + " bound " +
+                                 std::to_string(c.bound) + " entry depth " + std::to_string(c.entry_depth) +
+                                 " score " + std::to_string(c.score);
+        if (c.cuts) {
+            EXPECT_EQ(v, c.score) << what;
+            EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
+            EXPECT_EQ(e->generation, TT.generation) << what;
+            EXPECT_EQ(NODE_COUNT, 1u) << what;
+        } else {
+            EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
+            if (!quiescence) {
+                EXPECT_GT(NODE_COUNT, 1u) << what;
+            }
+        }
     }
 
     Position pos;
@@ -262,18 +303,6 @@ TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
     }
 }
 
-struct HashCase {
-    int node_type;
-    int ply;
-    Bound bound;
-    int entry_depth;
-    int score;  // as seen from the node's ply
-    int depth;
-    bool cuts;
-};
-
-// Window (beta - 1, beta) at CUT and ALL nodes, (beta - 200, beta) at PV nodes.
-constexpr int HASH_BETA = 100;
 
 TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
     const HashCase cases[] = {
@@ -295,24 +324,7 @@ TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
         {NODE_ALL, 2, BOUND_UPPER, -5, -31873, -3, true},
         {NODE_ALL, 2, BOUND_UPPER, -5, -31872, -3, false},
     };
-    for (const HashCase& c : cases) {
-        set(START);
-        TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply, ENTRY_EVAL, mv("e2e4"));
-        TT.new_search();
-        frame(c.ply)->eval = NO_EVAL;
-        int alpha = c.node_type == NODE_PV ? HASH_BETA - 200 : HASH_BETA - 1;
-        int v = qsearch(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
-        std::string what = "type " + std::to_string(c.node_type) + " bound " + std::to_string(c.bound) +
-                           " entry depth " + std::to_string(c.entry_depth) + " score " + std::to_string(c.score);
-        if (c.cuts) {
-            EXPECT_EQ(v, c.score) << what;
-            EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
-            EXPECT_EQ(e->generation, TT.generation) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
-        } else {
-            EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
-        }
-    }
+    for (const HashCase& c : cases) check_hash_case(c, true);
 }
 
 TEST_F(SearchTest, QuiescenceEntryOfLowDepthSuppliesEvalAndMove) {
@@ -490,26 +502,7 @@ TEST_F(SearchTest, HashCutOffByNodeType) {
         {NODE_ALL, 2, BOUND_UPPER, 0, -31873, 3, true},
         {NODE_ALL, 2, BOUND_LOWER, 4, 150, 3, true},
     };
-    for (const HashCase& c : cases) {
-        set(START);
-        TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply);
-        TT.new_search();
-        frame(c.ply)->eval = NO_EVAL;
-        int alpha = c.node_type == NODE_PV ? HASH_BETA - 200 : HASH_BETA - 1;
-        int v = search(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
-        std::string what = "type " + std::to_string(c.node_type) + " ply " + std::to_string(c.ply) + " bound " +
-                           std::to_string(c.bound) + " entry depth " + std::to_string(c.entry_depth) + " score " +
-                           std::to_string(c.score);
-        if (c.cuts) {
-            EXPECT_EQ(v, c.score) << what;
-            EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
-            EXPECT_EQ(e->generation, TT.generation) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
-        } else {
-            EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
-            EXPECT_GT(NODE_COUNT, 1u) << what;
-        }
-    }
+    for (const HashCase& c : cases) check_hash_case(c, false);
 }
 
 TEST_F(SearchTest, EvalPruningAndRazoring) {
