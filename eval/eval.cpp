@@ -9,13 +9,12 @@ PawnCacheEntry PAWN_CACHE[PAWN_CACHE_SIZE];
 
 namespace {
 
-constexpr Bitboard BACK_RANKS = 0xff000000000000ffULL;
-
-// True when each colour has exactly one king and no pawn stands on rank 1 or 8.
+// True when each colour's one king stands on its recorded square and no pawn stands on rank 1 or 8.
 [[maybe_unused]] bool evaluable(const Position& pos) {
     const Bitboard pawns = pos.bb[WHITE][PAWN] | pos.bb[BLACK][PAWN];
-    return popcount(pos.bb[WHITE][KING]) == 1 && popcount(pos.bb[BLACK][KING]) == 1 &&
-           (pawns & BACK_RANKS) == 0;
+    return pos.bb[WHITE][KING] == square_bb(pos.king_sq[WHITE]) &&
+           pos.bb[BLACK][KING] == square_bb(pos.king_sq[BLACK]) &&
+           (pawns & (PROMOTION_RANK[WHITE] | PROMOTION_RANK[BLACK])) == 0;
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -103,6 +101,10 @@ const TermCase TERM_CASES[] = {
     {"defended zone square counts one less", "4k3/8/8/8/4r3/8/R7/5K2 w - - 0 1", Term::KING_SAFETY, WHITE, {-16, 0}},
     {"rook bears on e3, king e2", "4k3/8/4r3/8/8/8/4K3/8 w - - 0 1", Term::KING_SAFETY, WHITE, {-8, 0}},
     {"pawn-covered zone square is not counted", "4k3/8/4r3/8/8/8/3PK3/8 w - - 0 1", Term::KING_SAFETY, WHITE, {0, 0}},
+    {"enemy pawn on a zone square is not counted", "4r2k/8/8/8/8/8/4p3/4K3 w - - 0 1", Term::KING_SAFETY, WHITE, {0, 0}},
+    {"knight checks from d3 and f3, outside the zone", "4k3/8/8/4n3/8/8/8/4K3 w - - 0 1", Term::KING_SAFETY, WHITE,
+     {-12, 0}},
+    {"bishop guards d3: one less", "4k3/8/8/4n3/8/8/8/1B2K3 w - - 0 1", Term::KING_SAFETY, WHITE, {-6, 0}},
 
     // Trapped and hanging pieces.
     {"start: a-rook shut in, halved", START_FEN, Term::PIECES, WHITE, {-20, 0}},
@@ -110,6 +112,7 @@ const TermCase TERM_CASES[] = {
     {"rook g1, king e1", "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"rook h1 with pawn, castling right", "4k3/8/8/8/8/8/7P/4K2R w K - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"rook h1, pawn h3, king f1", "4k3/8/8/8/8/7P/8/5K1R w - - 0 1", Term::PIECES, WHITE, {-40, 0}},
+    {"pawn beyond the own half does not count", "4k3/8/8/7P/8/8/8/5K1R w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"rook f1, king g1 is free", "4k3/8/8/8/8/8/8/5RK1 w - - 0 1", Term::PIECES, WHITE, {0, 0}},
     {"only the first shut-in rook pays", "4k3/8/8/8/8/8/7P/R3K2R w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"own queen-side right halves", "4k2r/7p/8/8/8/8/8/R3K3 w Q - 0 1", Term::PIECES, WHITE, {-10, 0}},
@@ -120,8 +123,10 @@ const TermCase TERM_CASES[] = {
     {"escapes held by a rook: op only", "k6N/8/5r2/8/8/8/8/K7 w - - 0 1", Term::PIECES, WHITE, {-85, 0}},
     {"bishop a7 behind defended b6", "2k5/B1p5/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, WHITE, {-85, -100}},
     {"king away from b8: op only", "4k3/B1p5/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, WHITE, {-85, 0}},
+    {"a rook on b8 is not the king", "3r3k/B1p5/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, WHITE, {-85, 0}},
     {"undefended b6: bishop free", "3k4/B7/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, WHITE, {0, 0}},
     {"pawn without cover hangs", "3k4/B7/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, BLACK, {-6, -11}},
+    {"pawn covered by a knight is safe", "3k4/B2n4/1p6/8/8/8/8/K7 w - - 0 1", Term::PIECES, BLACK, {0, 0}},
     {"pawn-covered piece hit by a pawn hangs", "4k3/8/8/3p4/4N3/5P2/8/4K3 w - - 0 1", Term::PIECES, WHITE, {-14, -18}},
     {"pawn-covered piece hit by a piece is safe", "4k3/8/8/8/r3N3/5P2/8/4K3 w - - 0 1", Term::PIECES, WHITE, {0, 0}},
 
@@ -130,6 +135,10 @@ const TermCase TERM_CASES[] = {
     {"isolated d4", "k7/2p5/8/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-102 - 20, -20}},
     {"backward d4, open", "k7/2p5/4p3/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-102 - 16, -10}},
     {"backward d4, closed", "k7/2p5/3pp3/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-102 - 8, -10}},
+    // d4 has e2 on a neighbouring file behind it: neither backward nor isolated; e2 is passed (eg 4).
+    {"pawn behind on a neighbouring file: not backward", "k7/8/2p5/8/3P4/8/4P3/7K w - - 0 1", Term::PAWN_STRUCTURE,
+     WHITE, {-102, 4}},
+    {"isolated d4, closed", "k7/8/3p4/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-102 - 10, -20}},
     {"isolated and backward black pawns", "k7/2p5/4p3/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, BLACK,
      {-102 - 20 - 16, -20 - 10}},
     {"supported pawns and a candidate", "k7/2p5/3pp3/8/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, BLACK,
@@ -137,12 +146,27 @@ const TermCase TERM_CASES[] = {
     // c4 passed (op 5 + 16, eg 20 + 12 - 8 - 5 + 16), d4 candidate (op 5, eg 9), shelter/storm 122.
     {"candidate d4 beside passed c4", "4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
      {-122 + 21 + 5, 35 + 9}},
+    {"two enemy pawns in the span: no candidate", "4k3/4p3/4p3/8/2PP4/8/8/4K3 w - - 0 1", Term::PAWN_STRUCTURE,
+     WHITE, {-122 + 21 + 5, 35}},
+    // c3 and d3 support each other; c3's candidate rank 2 less 5 - 2 for the kings is below zero: no bonus.
+    {"candidate outrun by the kings", "7K/3p4/8/1k6/8/2PP4/8/8 w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
+     {-102 + 10, 0}},
+    // e5 passed and supported by d4 (op 5 + 48, eg 40 + 48 - 30 - 18 + 5 x 3); d4 passed (op 16, eg 20 + 12 - 8 - 5).
+    {"passer guarded from behind: 5 x rr", "k7/8/8/4P3/3P4/8/8/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
+     {-102 + 53 + 16, 55 + 19}},
+    // e5 passed (op 48, eg 40 + 2 x 3 with d2 behind on a neighbouring file); d2 passed (eg 4).
+    {"passer with a pawn far behind: 2 x rr", "k7/8/8/4P3/8/8/3P4/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
+     {-102 + 48, 46 + 4}},
+    {"enemy pawn behind on f4: no guard term", "k7/8/8/4P3/5p2/8/3P4/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
+     {-102 + 48, 40 + 4}},
     {"lone passer e6, isolated", "k7/8/4P3/8/8/8/8/4K3 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-139 + 96 - 20, 50 - 20}},
     {"shelter g3 costs 15", "6k1/5ppp/8/8/8/6P1/5P1P/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-15 + 5, 0}},
     {"no h-pawn: 27 more", "6k1/5ppp/8/8/8/6P1/5P2/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-42 + 5, 0}},
     {"no h-pawns: storm 10 more", "6k1/5pp1/8/8/8/6P1/5P2/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-52 + 5, 0}},
     // Storm from g4 (20) with f2 and h2 backward; halved to 10 by a pawn on g3 (shelter 15, g3 supported).
     {"storm pawn g4", "6k1/8/8/8/6p1/8/5P1P/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-95 - 32, -20}},
+    {"storm counts the enemy pawn nearest the king's side", "6k1/6p1/8/8/6p1/8/5P1P/6K1 w - - 0 1",
+     Term::PAWN_STRUCTURE, WHITE, {-95 - 32, -20}},
     {"storm pawn g4 blocked by g3", "6k1/8/8/8/6p1/6P1/5P1P/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
      {-45 - 32 + 5, -20}},
     // Storm from g3 (40) with f2 and h2 isolated; halved to 20 by g2 (f2 and h2 candidates, eg 1 each).
@@ -159,6 +183,10 @@ const TermCase TERM_CASES[] = {
     {"blocked stop square", "8/8/8/N4k2/P7/8/8/7K b - - 0 1", Term::PASSER, WHITE, {0, 0}, 24},
     {"second relative rank: nothing", "7k/n7/8/8/8/3P4/8/6K1 w - - 0 1", Term::PASSER, WHITE, {0, 0}, 19},
     {"own rook behind, path free", "n6k/8/8/3P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE, {0, 42}, 35},
+    {"enemy rook on the pawn's rank is not on its file", "7k/8/8/r2P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE,
+     {0, 42}, 35},
+    {"enemy piece on the path counts as attacked", "3n3k/8/8/3P4/8/8/8/6K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
+    {"every attacked path square defended", "7r/8/2N5/3P4/8/8/8/k5K1 w - - 0 1", Term::PASSER, WHITE, {0, 30}, 35},
     {"own rook behind, d7 attacked", "1n5k/8/8/3P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE, {0, 30}, 35},
     {"enemy rook behind", "7k/8/8/3P4/8/8/8/3r2K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
     {"enemy rook behind, queen guards path", "7k/4Q3/8/3P4/8/8/8/3r2K1 w - - 0 1", Term::PASSER, WHITE, {0, 30}, 35},
@@ -285,10 +313,12 @@ TEST(EvalSymmetry, MirroredPositionScoresTheSame) {
     std::vector<std::string> fens = sample_fens();
     const std::vector<std::string> played = random_play_fens();
     fens.insert(fens.end(), played.begin(), played.end());
+    auto pos = std::make_unique<Position>();
+    auto mirror = std::make_unique<Position>();
     for (const std::string& fen : fens) {
-        const auto pos = from_fen(fen);
+        pos->set_fen(fen);
         ASSERT_EQ(pos->validate(), "") << fen;
-        const auto mirror = from_fen(mirror_fen(fen));
+        mirror->set_fen(mirror_fen(fen));
         EXPECT_EQ(evaluate(*mirror), evaluate(*pos)) << fen;
     }
 }
@@ -297,8 +327,9 @@ TEST(PawnCache, HitAndMissGiveTheSameScore) {
     std::vector<std::string> fens = sample_fens();
     const std::vector<std::string> played = random_play_fens();
     fens.insert(fens.end(), played.begin(), played.end());
+    auto pos = std::make_unique<Position>();
     for (const std::string& fen : fens) {
-        const auto pos = from_fen(fen);
+        pos->set_fen(fen);
         const int first = evaluate(*pos);
         const int hit = evaluate(*pos);
         std::memset(PAWN_CACHE, 0, sizeof PAWN_CACHE);
@@ -345,28 +376,12 @@ TEST(PawnCache, SharedSlotKeepsPassedPawnTermsPerPosition) {
 
 #ifndef NDEBUG
 TEST(EvaluateDeathTest, AssertsOneKingEachAndNoPawnOnBackRank) {
-    const auto two_kings = from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    two_kings->set_square(WHITE, KING, 0, false);
-    EXPECT_DEATH(evaluate(*two_kings), "");
-    const auto back_pawn = from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    back_pawn->set_square(BLACK, PAWN, 3, false);
-    EXPECT_DEATH(evaluate(*back_pawn), "");
+    for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",
+                            "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3pK3 b - - 0 1"}) {
+        const auto pos = from_fen(fen);
+        EXPECT_DEATH(evaluate(*pos), "evaluable") << fen;
+    }
 }
 #endif
-
-// Prints evaluations per second over the sample positions; reports, never fails on the figure.
-TEST(EvalSpeed, ReportsEvaluationsPerSecond) {
-    std::vector<std::unique_ptr<Position>> positions;
-    for (const std::string& fen : sample_fens()) positions.push_back(from_fen(fen));
-    const int rounds = 200;
-    long long sink = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r)
-        for (const auto& pos : positions) sink += evaluate(*pos);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double count = double(rounds) * double(positions.size());
-    std::cout << "[ speed    ] " << count << " evaluations in " << seconds << " s: " << count / seconds
-              << " evaluations/s (checksum " << sink << ")\n";
-}
 
 }  // namespace
