@@ -1,0 +1,168 @@
+// Helpers shared by the board tests: positions from text, move lists as text, square sets from
+// text, and the invariants every position record must keep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/bitboard.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "tests/test_util.h"
+
+// A position set from FEN text (positions are large, so they live on the heap).
+inline std::unique_ptr<Position> position_from(const std::string& fen) {
+    auto pos = std::make_unique<Position>();
+    pos->set_fen(fen);
+    return pos;
+}
+
+// The set of the blank-separated squares in text ("b2 c3 d4"); "" is the empty set.
+inline Bitboard squares(const std::string& text) {
+    std::istringstream in(text);
+    Bitboard b = 0;
+    for (std::string sq; in >> sq;) b |= square_bb((sq[0] - 'a') + 8 * (sq[1] - '1'));
+    return b;
+}
+
+// The squares of a set in ascending order, blank-separated.
+inline std::string square_list(Bitboard b) {
+    std::string text;
+    while (b) text += (text.empty() ? "" : " ") + square_to_string(pop_lsb(b));
+    return text;
+}
+
+// The moves of [begin, end) as blank-separated coordinate text, in list order.
+inline std::string move_list_text(const Move* begin, const Move* end) {
+    std::string text;
+    for (const Move* m = begin; m != end; ++m) text += (text.empty() ? "" : " ") + move_to_string(*m);
+    return text;
+}
+
+// The list of a generation mode as text.
+inline std::string generated(const Position& pos, GenMode mode) {
+    Move list[MAX_MOVES];
+    return move_list_text(list, gen_moves(pos, mode, list));
+}
+
+// The legal move with this coordinate text (the first one, for the en-passant duplicate), or 0.
+inline Move legal_move(const Position& pos, const std::string& text) {
+    Move list[MAX_MOVES];
+    Move* end = gen_legal_moves(pos, list);
+    for (Move* m = list; m != end; ++m)
+        if (move_to_string(*m) == text) return *m;
+    return 0;
+}
+
+// Plays the blank-separated legal moves of text ("0000" is the null move); a word that is no
+// legal move fails the test.
+inline void play_moves(Position& pos, const std::string& text) {
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        if (word == "0000") {
+            pos.play(0);
+            continue;
+        }
+        const Move m = legal_move(pos, word);
+        ASSERT_NE(m, 0) << word << " is not legal in " << pos.get_fen();
+        pos.play(m);
+    }
+}
+
+// Every invariant of the current record: disjoint and consistent piece sets, king squares, keys,
+// sums, and derived sets equal to a fresh recomputation. Empty when all hold, else the first fault.
+inline std::string broken_invariant(Position& pos) {
+    Bitboard seen = 0;
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        Bitboard all = 0;
+        for (PieceType p = PAWN; p <= KING; ++p) {
+            if (seen & pos.bb[c][p]) return "piece sets overlap";
+            seen |= pos.bb[c][p];
+            all |= pos.bb[c][p];
+        }
+        if (all != pos.occ[c]) return "occupancy of a colour is not the union of its pieces";
+    }
+    if (pos.occ[WHITE] & pos.occ[BLACK]) return "the colours overlap";
+    if (pos.cur->occupancy != (pos.occ[WHITE] | pos.occ[BLACK])) return "record occupancy differs";
+    for (Square s = 0; s < 64; ++s) {
+        PieceType expected = NO_PIECE;
+        for (Colour c = WHITE; c <= BLACK; ++c)
+            for (PieceType p = PAWN; p <= KING; ++p)
+                if ((pos.bb[c][p] >> s) & 1) expected = p;
+        if (pos.piece_on[s] != expected) return "piece_on differs at " + square_to_string(s);
+    }
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        if (popcount(pos.bb[c][KING]) == 1 && pos.king_sq[c] != lsb(pos.bb[c][KING])) return "king square differs";
+    if (!pos.key_ok()) return "keys differ from the board";
+    if (!pos.psq_ok()) return "piece-square sums differ from the board";
+    if (pos.cur < pos.root || pos.root < pos.states || pos.cur >= pos.states + MAX_PLIES) return "record pointers out of order";
+
+    // Recompute the derived sets into the record, compare, and put the record back as it was.
+    const PlyState kept = *pos.cur;
+    const Colour us = pos.turn;
+    pos.cur->pinned = pos.hidden_pieces(true, us);
+    pos.cur->discoverers = pos.hidden_pieces(false, us);
+    pos.compute_attacks(us);
+    pos.cur->attacked = pos.compute_attacks(us ^ 1);
+    pos.cur->checkers = (pos.cur->attacked >> pos.king_sq[us]) & 1 ? pos.king_attackers(us) : 0;
+    const PlyState fresh = *pos.cur;
+    *pos.cur = kept;
+    if (fresh.pinned != kept.pinned) return "pinned pieces differ";
+    if (fresh.discoverers != kept.discoverers) return "discovered-check candidates differ";
+    if (fresh.attacked != kept.attacked || kept.attacked != kept.attacks[us ^ 1][NO_PIECE]) return "attacked squares differ";
+    if (fresh.checkers != kept.checkers) return "checkers differ";
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (int i : {PAWN, KNIGHT, BISHOP, ROOK, KING, NO_PIECE})
+            if (fresh.attacks[c][i] != kept.attacks[c][i]) return "attack sets differ";
+    return "";
+}
+
+// True when every field of the two records is equal.
+inline bool same_record(const PlyState& a, const PlyState& b) {
+    if (a.captured != b.captured || a.ep != b.ep || a.castling != b.castling || a.last_move != b.last_move ||
+        a.key != b.key || a.pawn_key != b.pawn_key || a.pinned != b.pinned || a.discoverers != b.discoverers ||
+        a.attacked != b.attacked || a.checkers != b.checkers || a.occupancy != b.occupancy || a.rule50 != b.rule50)
+        return false;
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        if (a.psq[c].op != b.psq[c].op || a.psq[c].eg != b.psq[c].eg || a.piece_material[c] != b.piece_material[c])
+            return false;
+        if (!std::equal(a.attacks[c], a.attacks[c] + 7, b.attacks[c])) return false;
+    }
+    return true;
+}
+
+// The board arrays and the stack position, which play followed by undo must give back.
+struct BoardSnapshot {
+    Bitboard bb[2][6];
+    Bitboard occ[2];
+    int piece_on[64];
+    int king_sq[2];
+    int turn, fullmove;
+    const PlyState* cur;
+    PlyState record;
+
+    explicit BoardSnapshot(const Position& pos) : turn(pos.turn), fullmove(pos.fullmove), cur(pos.cur), record(*pos.cur) {
+        std::copy(&pos.bb[0][0], &pos.bb[0][0] + 12, &bb[0][0]);
+        std::copy(pos.occ, pos.occ + 2, occ);
+        std::copy(pos.piece_on, pos.piece_on + 64, piece_on);
+        std::copy(pos.king_sq, pos.king_sq + 2, king_sq);
+    }
+    // Empty when pos matches the snapshot, else the first field that differs.
+    std::string differs(const Position& pos) const {
+        if (!std::equal(&bb[0][0], &bb[0][0] + 12, &pos.bb[0][0])) return "bb";
+        if (!std::equal(occ, occ + 2, pos.occ)) return "occ";
+        if (!std::equal(piece_on, piece_on + 64, pos.piece_on)) return "piece_on";
+        if (!std::equal(king_sq, king_sq + 2, pos.king_sq)) return "king_sq";
+        if (turn != pos.turn) return "turn";
+        if (fullmove != pos.fullmove) return "fullmove";
+        if (cur != pos.cur) return "cur";
+        if (!same_record(record, *pos.cur)) return "current record";
+        return "";
+    }
+};
