@@ -1,4 +1,11 @@
 // The search: limits and abort, quiescence search, principal-variation search, driver.
+//
+// Contract: search and qsearch leave the position as they found it, unless AbortSearch
+// (node or time limit; every move is taken back to the root record before it is thrown) or
+// ForcedMove (a root with one legal move, nothing played) leaves them; only search_driver
+// catches either. A node at ply p works on frame p of the driver's array and hands frame
+// p + 1 to its children; no frame outside the array and no record beyond the position's
+// stack is ever touched.
 #pragma once
 
 #include "board/position.h"
@@ -29,11 +36,11 @@ struct SearchFrame {
     Move move;        // move being searched from this ply
     Move best;        // best move of the node so far
     Move killer[2];   // killer moves of this ply, killer[0] the more recent
-    int ply;
-    int reduction;    // reduction of the move being searched
-    int eval;         // static evaluation (-32767 in check)
-    bool in_iid;
-    bool after_null;
+    int ply;          // distance from the root, the frame's index
+    int reduction;    // reduction of the move being searched; the child reads it
+    int eval;         // static evaluation without TEMPO (-32767 in check)
+    bool in_iid;      // set while the node runs internal iterative deepening
+    bool after_null;  // set by the parent around its null-move search
 };
 
 // "go" limits; zero fields are absent limits.
