@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "board/bitboard.h"
 
@@ -14,13 +19,36 @@ namespace {
 constexpr uint64_t CLUSTER_BYTES = sizeof(TTCluster);
 static_assert(CLUSTER_BYTES == 64, "a cluster fills one 64-byte line");
 
-// Most clusters whose byte count fits size_t on this target.
-constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = uint64_t(SIZE_MAX) / CLUSTER_BYTES;
+// Boundary a table of at least this size starts on: one large page of the processor, so that
+// the system can back it with large pages and the probe at every node misses the address
+// translation cache less often. Smaller tables start on a cache line.
+constexpr uint64_t LARGE_PAGE_BYTES = uint64_t(1) << 21;
 
-// Zeroed storage for count clusters, or nullptr when it cannot be obtained.
-TTCluster* allocate_clusters(uint64_t count) {
-    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return nullptr;
-    return static_cast<TTCluster*>(std::calloc(size_t(count), size_t(CLUSTER_BYTES)));
+// Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
+constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - LARGE_PAGE_BYTES) / CLUSTER_BYTES;
+
+// Zeroed storage for count clusters: the block and its first aligned cluster; both null when
+// it cannot be obtained.
+struct ClusterBlock {
+    void* storage;
+    TTCluster* clusters;
+};
+ClusterBlock allocate_clusters(uint64_t count) {
+    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, nullptr};
+    const size_t bytes = size_t(count * CLUSTER_BYTES);
+    const size_t align = bytes >= LARGE_PAGE_BYTES ? size_t(LARGE_PAGE_BYTES) : size_t(CLUSTER_BYTES);
+    size_t space = bytes + align;
+    // calloc leaves fresh pages untouched until first use, so an oversized table costs nothing
+    // before it is used.
+    void* storage = std::calloc(space, 1);
+    if (!storage) return {nullptr, nullptr};
+    void* start = storage;
+    std::align(align, bytes, start, space);   // cannot fail: align bytes of slack were added
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A hint only: where large pages are unavailable nothing changes.
+    if (align == LARGE_PAGE_BYTES) madvise(start, bytes, MADV_HUGEPAGE);
+#endif
+    return {storage, static_cast<TTCluster*>(start)};
 }
 
 // The value clamped to lo..hi.
@@ -39,7 +67,8 @@ uint64_t tt_cluster_count_for(uint64_t bytes) {
 }
 
 TranspositionTable::~TranspositionTable() {
-    std::free(clusters);
+    std::free(storage);
+    storage = nullptr;
     clusters = nullptr;
     generation = 0;
     cluster_count = 0;
@@ -49,9 +78,11 @@ TranspositionTable::~TranspositionTable() {
 // (cleared), or, having had none, the largest power of two of clusters it could obtain.
 bool TranspositionTable::resize(uint64_t bytes) {
     const uint64_t wanted = tt_cluster_count_for(bytes);
-    if (TTCluster* fresh = allocate_clusters(wanted)) {
-        std::free(clusters);
-        clusters = fresh;   // calloc hands out zeroed storage: the table is clear
+    const ClusterBlock fresh = allocate_clusters(wanted);
+    if (fresh.storage) {
+        std::free(storage);
+        storage = fresh.storage;
+        clusters = fresh.clusters;   // calloc hands out zeroed storage: the table is clear
         cluster_count = wanted;
         generation = 0;
         return true;
@@ -61,8 +92,10 @@ bool TranspositionTable::resize(uint64_t bytes) {
         return false;
     }
     for (uint64_t count = wanted / 2; count >= 1; count /= 2) {
-        if (TTCluster* smaller = allocate_clusters(count)) {
-            clusters = smaller;
+        const ClusterBlock smaller = allocate_clusters(count);
+        if (smaller.storage) {
+            storage = smaller.storage;
+            clusters = smaller.clusters;
             cluster_count = count;
             break;
         }

@@ -24,7 +24,8 @@ struct TTCluster {
 struct TranspositionTable {
     uint64_t cluster_count = 0;
     uint8_t generation = 0;
-    TTCluster* clusters = nullptr;
+    TTCluster* clusters = nullptr;   // cache-line aligned, inside storage
+    void* storage = nullptr;         // the allocated block that holds the clusters
 
     TranspositionTable() = default;
     TranspositionTable(const TranspositionTable&) = delete;
@@ -41,6 +42,15 @@ struct TranspositionTable {
     void new_search();
     // The first entry of the key's cluster that matches the key, or nullptr.
     TTEntry* probe(uint64_t key) const;
+    // Asks the processor to start loading the key's cluster; changes nothing. Called as soon
+    // as a child's key is known, so that the child's probe finds the line in cache.
+    void prefetch(uint64_t key) const {
+#if defined(__GNUC__)
+        if (clusters) __builtin_prefetch(clusters + (key & (cluster_count - 1)));
+#else
+        (void)key;
+#endif
+    }
     // Writes one entry of the key's cluster by the replacement rule; score already in stored form.
     // Depth, score and eval are saturated to their field ranges.
     void store(uint64_t key, Bound bound, int depth, int score, int eval, Move move);
