@@ -2,6 +2,8 @@
 // the session's "go" and "setoption" parsing checked directly.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +204,83 @@ TEST(UciSessions, NoIterationAnswersTheTableMove) {
     const std::string first = r.lines[r.lines.size() - 2], second = r.lines.back();
     ASSERT_TRUE(line_matches(first, BESTMOVE_RE)) << r.text;
     EXPECT_EQ(second, first);
+}
+
+// The engine on two pipes, for a dialogue in which each line is sent only after the reply to
+// the one before has arrived.
+struct EngineDialogue {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    std::string pending;   // output read but not yet split into lines
+
+    EngineDialogue() {
+        signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl(MARROWVANE_EXE, MARROWVANE_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to = in[1];
+        from = out[0];
+    }
+    ~EngineDialogue() {
+        if (to >= 0) close(to);
+        if (from >= 0) close(from);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    bool send(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(to, text.data(), text.size()) == ssize_t(text.size());
+    }
+    // True when a line matching pattern arrives within ten seconds while the engine still waits
+    // for input: a reply left in the engine's output buffer never arrives.
+    bool wait_for(const std::string& pattern, std::string& seen) {
+        for (;;) {
+            for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                seen += line + "\n";
+                if (line_matches(line, pattern)) return true;
+            }
+            pollfd p{from, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) return false;
+            char buf[4096];
+            const ssize_t n = read(from, buf, sizeof buf);
+            if (n <= 0) return false;
+            pending.append(buf, size_t(n));
+        }
+    }
+};
+
+TEST(UciSessions, EveryReplyIsFlushedAtOnce) {
+    const struct {
+        const char* line;
+        std::string last_reply_line;
+    } steps[] = {
+        {"uci", "uciok"},
+        {"isready", "readyok"},
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", INFO_STRING_RE},
+        {"position startpos moves e2e4 e7e5 e1e3", INFO_STRING_RE},
+        {"go depth 2", BESTMOVE_RE},
+        {"eval", "re:eval = -?[0-9]+"},
+        {"isready", "readyok"},
+    };
+    EngineDialogue engine;
+    ASSERT_GT(engine.pid, 0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        ASSERT_TRUE(engine.send(step.line));
+        std::string seen;
+        ASSERT_TRUE(engine.wait_for(step.last_reply_line, seen)) << "output so far:\n" << seen;
+    }
 }
 
 // ---------------------------------------------------------------- command line
