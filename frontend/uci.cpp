@@ -30,11 +30,10 @@ struct LegalMoves {
     explicit LegalMoves(const Position& pos) : end(gen_legal_moves(pos, list)) {}
     bool empty() const { return end == list; }
     bool contains(Move m) const { return m != 0 && std::find<const Move*>(list, end, m) != end; }
-    // The legal move whose coordinate text is exactly word, or 0.
-    Move with_text(const std::string& word) const {
-        for (const Move* m = list; m != end; ++m)
-            if (move_to_string(*m) == word) return *m;
-        return 0;
+    // The legal move of pos whose coordinate text is exactly word, or 0.
+    Move with_text(const Position& pos, const std::string& word) const {
+        const Move m = pos.parse_move(word);
+        return contains(m) && move_to_string(m) == word ? m : 0;
     }
 };
 
@@ -87,7 +86,7 @@ void set_position(UciSession& s, std::istream& in) {
     s.pos.set_fen(fen);
 
     while (in >> word) {
-        const Move m = LegalMoves(s.pos).with_text(word);
+        const Move m = LegalMoves(s.pos).with_text(s.pos, word);
         if (!m) {
             write_info_string("illegal move " + printable(word) + ", rest of the line dropped");
             return;

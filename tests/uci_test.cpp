@@ -139,6 +139,10 @@ TEST(UciSessions, ScriptedInputGivesExpectedOutput) {
         {"the word after startpos is dropped", "position startpos e2e4\neval\n", eval_block(START_FEN)},
         {"fen without moves", std::string("position fen ") + MIDGAME_FEN + "\neval\n", eval_block(MIDGAME_FEN)},
         {"fen with moves", "position fen " + std::string(START_FEN) + " moves e2e4\neval\n", eval_block(AFTER_E2E4)},
+        {"castling is the king's move", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8\neval\n",
+         eval_block("2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2")},
+        {"en passant and under-promotion", "position fen 4k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6 e8d7 b7b8n\neval\n",
+         eval_block("1N6/3k4/3P4/8/8/8/8/4K3 b - - 0 2")},
         {"position with another word changes nothing", "position startpos moves e2e4\nposition foo\nposition\neval\n",
          eval_block(AFTER_E2E4)},
         {"quiet commands and ignored words", "ucinewgame\nsetoption name Hash value 16\nsetoption name Clear Hash\n"
