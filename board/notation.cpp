@@ -2,7 +2,6 @@
 #include "board/notation.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <ostream>
 
@@ -12,9 +11,10 @@ const std::string PIECE_LABEL[2] = {"PNBRQK", "pnbrqk"};
 
 namespace {
 
-// Counters read from FEN text stay this far inside the int range, so that every ply a game or a
-// search can add to them (at most MAX_PLIES) still fits.
-constexpr int64_t COUNTER_LIMIT = INT_MAX - MAX_PLIES;
+// Largest counter read from FEN text. It stays far inside the int range: a game after set-up (at
+// most a command line of moves, however long the record stack is kept by compaction) and its
+// search add one per ply and can never reach INT_MAX from here.
+constexpr int64_t COUNTER_LIMIT = 1000000000;
 
 // Reads FEN text from its start; never looks past the end.
 struct FenReader {
@@ -190,12 +190,13 @@ std::string Position::get_fen() const {
 }
 
 Move Position::parse_move(const std::string& text) const {
-    if (text.size() < 4 || text.size() > 5) return 0;
+    // Only the first five characters count; anything after a promotion letter is not looked at.
+    if (text.size() < 4) return 0;
     for (int i = 0; i < 4; i += 2)
         if (text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return 0;
     const Square from = (text[0] - 'a') + 8 * (text[1] - '1');
     const Square to = (text[2] - 'a') + 8 * (text[3] - '1');
-    if (text.size() == 5) {
+    if (text.size() >= 5) {
         const size_t p = PIECE_LABEL[BLACK].find(text[4]);
         if (p == std::string::npos || p < size_t(KNIGHT) || p > size_t(QUEEN)) return 0;
         return make_move(from, to, MOVE_PROMOTION, PieceType(p));
