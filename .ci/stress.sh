@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Hostile-input stress session on the Release executable: the 218-move position, games of more
-# than a thousand plies, 100 KB lines, binary garbage, every kind of Hash value and, under
-# `ulimit -v`, a table that cannot be allocated (tools/selfplay/stress.js).
-# usage: bash .ci/stress.sh BUILD_DIR_OR_EXECUTABLE [stress.js options...]
+# Hostile-input stress session on a Release build: the 218-move position searched and its perft
+# compared with chess.js, games of more than a thousand plies, 100 KB lines, binary garbage,
+# every kind of Hash value and, under `ulimit -v`, a table that cannot be allocated
+# (tools/selfplay/stress.js).
+# usage: bash .ci/stress.sh BUILD_DIR [stress.js options...]
+#   BUILD_DIR holds the executable Marrowvane and the core library libmarrowvane_core.a.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 START=$(date +%s)
 
-TARGET=${1:?usage: bash .ci/stress.sh BUILD_DIR_OR_EXECUTABLE [options]}
+BUILD=${1:?usage: bash .ci/stress.sh BUILD_DIR [options]}
 shift
-EXE=$TARGET
-[ -d "$TARGET" ] && EXE=$TARGET/Marrowvane
-if [ ! -x "$EXE" ]; then
-  echo "stress: no executable at $EXE" >&2
-  exit 1
+BUILD=$(cd "$BUILD" && pwd)
+EXE=$BUILD/Marrowvane
+LIB=$BUILD/libmarrowvane_core.a
+for f in "$EXE" "$LIB"; do
+  if [ ! -f "$f" ]; then
+    echo "stress: no $f" >&2
+    exit 1
+  fi
+done
+
+# The perft probe, compiled as the library was (its compiler, its bit-count choice).
+CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+PROBE_FLAGS=(-std=c++17 -O2 -Wall -Wextra -Wshadow -I "$ROOT")
+if grep -q '^MARROWVANE_PORTABLE_POPCOUNT:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+  PROBE_FLAGS+=(-DMARROWVANE_PORTABLE_POPCOUNT)
+else
+  case "$(uname -m)" in x86_64|i?86) PROBE_FLAGS+=(-mpopcnt) ;; esac
 fi
-EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
+"${CXX:-c++}" "${PROBE_FLAGS[@]}" "$ROOT/tools/selfplay/perft_probe.cpp" "$LIB" -o "$BUILD/perft_probe"
 
 # shellcheck source=/dev/null
 . "$ROOT/.ci/node-env.sh"
@@ -25,6 +39,6 @@ cd "$ROOT/tools/selfplay"
 npm ci --no-audit --no-fund --loglevel=error >/dev/null
 status=0
 # The session bounds each step itself; the outer limit catches a driver that hangs.
-timeout -k 10 900 node stress.js --engine "$EXE" "$@" || status=$?
+timeout -k 10 900 node stress.js --engine "$EXE" --perft-probe "$BUILD/perft_probe" "$@" || status=$?
 echo "stress.sh: exit $status after $(( $(date +%s) - START )) s"
 exit "$status"

@@ -78,7 +78,9 @@ class Engine {
       }
       const timer = setTimeout(() => {
         this.pending = null;
-        reject(new Error(`no ${what} within ${timeoutMs} ms`));
+        const err = new Error(`no ${what} within ${timeoutMs} ms`);
+        err.timedOut = true;
+        reject(err);
       }, timeoutMs);
       this.pending = { what, test, resolve, reject, timer };
     });

@@ -1,12 +1,14 @@
 'use strict';
 // Hostile-input stress session for the engine: huge positions, games of more than a thousand
 // plies, 100 KB lines, binary garbage, every kind of Hash value and a table that cannot be
-// allocated. After each step the engine must answer "isready"; every search must answer with a
+// allocated; and the engine's perft of the 218-move position and others against chess.js. After
+// each step the engine must answer "isready"; every search must answer with a
 // legal move (checked with chess.js); refused input must be reported with exactly one
 // "info string" line; the process must end with status 0 and nothing on standard error.
 //
-// usage: node stress.js --engine PATH [--memory-limit-kb N] [--verbose]
+// usage: node stress.js --engine PATH --perft-probe PATH [--memory-limit-kb N] [--verbose]
 
+const { spawnSync } = require('child_process');
 const { Chess } = require('chess.js');
 const { Engine } = require('./engine');
 const { playLan, isLegalLan, firstIllegal, seededRandom, knightShuffle, quietWalk } = require('./lines');
@@ -16,14 +18,15 @@ const MOVES_218 = 'R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1';
 const KB = 1024;
 
 function parseArgs(argv) {
-  const args = { engine: null, memoryLimitKb: 1048576, verbose: false };
+  const args = { engine: null, perftProbe: null, memoryLimitKb: 1048576, verbose: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--engine') args.engine = argv[++i];
+    else if (argv[i] === '--perft-probe') args.perftProbe = argv[++i];
     else if (argv[i] === '--memory-limit-kb') args.memoryLimitKb = Number(argv[++i]);
     else if (argv[i] === '--verbose') args.verbose = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
-  if (!args.engine) throw new Error('--engine PATH is required');
+  if (!args.engine || !args.perftProbe) throw new Error('--engine PATH and --perft-probe PATH are required');
   return args;
 }
 
@@ -82,6 +85,16 @@ class Session {
     this.chess = new Chess();
     this.faults = [];
     this.steps = 0;
+    this.hung = false; // set when a step got no answer in time
+    this.skipped = 0;
+  }
+
+  // True (and the step counted as skipped) once the engine has ended or hung: nothing after
+  // that would say more.
+  stopped() {
+    if (!this.hung && !this.engine.exited) return false;
+    this.skipped++;
+    return true;
   }
 
   fault(step, text) {
@@ -96,6 +109,7 @@ class Session {
   // position: [fen, moves] the position the engine now holds (for later searches),
   // allowDiagram: the "eval" diagram lines are expected }.
   async step(name, lines, expect = {}, timeoutMs = 60000) {
+    if (this.stopped()) return;
     this.steps++;
     const t0 = Date.now();
     try {
@@ -112,6 +126,7 @@ class Session {
       if (expect.position) this.chess = expect.position;
     } catch (err) {
       this.fault(name, err.message);
+      this.hung = this.hung || err.timedOut === true;
     }
     this.drainFaults(name);
     if (this.args.verbose) console.log(`  ${this.label}: ${name} (${Date.now() - t0} ms)`);
@@ -120,6 +135,7 @@ class Session {
   // Runs "go ..." and checks that the answer is a legal move of the tracked position (or "0000"
   // when expectNone is set).
   async search(name, goLine, timeoutMs = 60000, expectNone = false) {
+    if (this.stopped()) return;
     this.steps++;
     const t0 = Date.now();
     try {
@@ -139,6 +155,7 @@ class Session {
       }
     } catch (err) {
       this.fault(name, err.message);
+      this.hung = this.hung || err.timedOut === true;
     }
     this.drainFaults(name);
     if (this.args.verbose) console.log(`  ${this.label}: ${name} (${Date.now() - t0} ms)`);
@@ -201,7 +218,7 @@ async function mainSession(args) {
   await s.step('1200-ply knight shuffle', [`position startpos moves ${shuffle.moves.join(' ')}`],
     { position: new Chess(shuffle.fen) });
   await s.search('1200-ply knight shuffle, depth 5', 'go depth 5');
-  const walk = quietWalk(1100, 20240601);
+  const walk = thousandPlyGame();
   await s.step(`${walk.moves.length}-ply quiet game`, [`position startpos moves ${walk.moves.join(' ')}`],
     { position: new Chess(walk.fen) });
   await s.search(`${walk.moves.length}-ply quiet game, depth 5`, 'go depth 5');
@@ -222,6 +239,8 @@ async function mainSession(args) {
   await s.search('after the bad moves, depth 3', 'go depth 3');
   await s.step('100 KB option name', [pad('setoption name ', 'Hash', 100 * KB) + ' value 4']);
   await s.step('100 KB Hash digits', [pad('setoption name Hash value ', '9', 100 * KB)], { infoStrings: 'any' });
+  // Back to a small table: the garbage below holds "ucinewgame" lines, each clearing the table.
+  await s.step('small table', ['setoption name Hash value 16']);
   await s.search('100 KB of go words', pad('go depth 2 ', 'searchmoves e2e4 ', 100 * KB), 60000);
 
   // Binary garbage: whole lines, then command words with garbage arguments.
@@ -261,10 +280,10 @@ async function mainSession(args) {
   await s.search('stalemate, depth 3', 'go depth 3', 10000, true);
   await s.step('back to a game', ['position startpos moves d2d4'], { position: positionAfter(START_FEN, ['d2d4']) });
   // Text that describes no legal position: no kings, kings side by side, a pawn on the last rank,
-  // nine squares in a rank, a placement far past the board, the side not to move in check, eight
-  // kings, no text at all.
+  // a king on a ninth square of rank 8 (off the board), a placement far past the board, the side
+  // not to move in check, eight kings, no text at all.
   for (const fen of ['8/8/8/8/8/8/8/8 w - - 0 1', 'kK6/8/8/8/8/8/8/8 w - - 0 1', 'P3k3/8/8/8/8/8/8/4K3 w - - 0 1',
-    'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1', '99999999/8/8/8/8/8/8/8 w',
+    'k7K/8/8/8/8/8/8/8 w - - 0 1', '99999999/8/8/8/8/8/8/8 w',
     '4k3/8/8/8/8/8/8/4RK2 w - - 0 1', 'KKKKKKKK/8/8/8/8/8/8/k7 w - - 0 1', '']) {
     await s.step(`refused FEN "${fen}"`, [`position fen ${fen}`.trimEnd()], { infoStrings: 1 });
   }
@@ -285,6 +304,20 @@ async function memorySession(args) {
   await s.search('search after the second failed allocation', 'go nodes 50000');
   await s.step('Hash 16', ['setoption name Hash value 16'], { infoStrings: 'any' });
   await s.search('search with a small table', 'go depth 5');
+  await s.finish();
+  return s;
+}
+
+// A session whose memory limit (24 MB of address space) is below even the default table's size,
+// so the table of the start-up cannot be had either.
+async function startupMemorySession(args) {
+  const limit = 24 * KB;
+  const s = new Session(args, `ulimit -v ${limit}`, `ulimit -v ${limit} && exec ${JSON.stringify(args.engine)}`, true);
+  await s.step('uci', ['uci']);
+  await s.step('position', ['position startpos moves d2d4 d7d5'], { position: positionAfter(START_FEN, ['d2d4', 'd7d5']) });
+  await s.search('search with the table start-up could get', 'go depth 6');
+  await s.step('Hash 64 beyond the limit', ['setoption name Hash value 64', 'ucinewgame'], { infoStrings: 'any' });
+  await s.search('search after the failed allocation', 'go depth 5');
   await s.finish();
   return s;
 }
@@ -313,14 +346,45 @@ async function endOfInputSession(args) {
   return s;
 }
 
+// The engine's perft (through perft_probe) against chess.js's: the 218-move position, castling
+// with en passant, promotions both ways, en passant with pins, the end of the long quiet game.
+function perftSession(args) {
+  const s = { label: 'perft', steps: 0, faults: [] };
+  const rows = [[MOVES_218, 1], [MOVES_218, 2], [MOVES_218, 3],
+    ['r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1', 3],
+    ['n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1', 3],
+    ['8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1', 4],
+    [thousandPlyGame().fen, 3]];
+  const run = spawnSync(args.perftProbe, [], { input: rows.map(([fen, d]) => `${d} ${fen}\n`).join(''), timeout: 120000 });
+  const got = run.stdout ? run.stdout.toString().trim().split('\n') : [];
+  if (run.error || run.status !== 0 || run.stderr.length) {
+    s.faults.push(`perft probe: ${run.error ? run.error.message : `status ${run.status}, signal ${run.signal}`} ${run.stderr || ''}`.trim());
+  }
+  rows.forEach(([fen, depth], i) => {
+    s.steps++;
+    const want = String(new Chess(fen).perft(depth));
+    if (got[i] !== want) s.faults.push(`perft ${depth} of ${fen}: engine ${got[i]}, chess.js ${want}`);
+    else if (args.verbose) console.log(`  perft ${depth} of ${fen}: ${want}`);
+  });
+  return s;
+}
+
+// A game of 1100 quiet plies (made once, for the session and the perft rows).
+let longGame = null;
+function thousandPlyGame() {
+  if (!longGame) longGame = quietWalk(1100, 20240601);
+  return longGame;
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const started = Date.now();
   const sessions = [];
-  for (const run of [mainSession, memorySession, endOfInputSession]) {
+  for (const run of [perftSession, mainSession, memorySession, startupMemorySession, endOfInputSession]) {
     const t0 = Date.now();
     const s = await run(args);
-    console.log(`${s.label}: ${s.steps} steps, ${s.faults.length} faults, ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+    const skipped = s.skipped ? `, ${s.skipped} steps skipped after the engine ended or hung` : '';
+    console.log(`${s.label}: ${s.steps} steps, ${s.faults.length} faults${skipped}, ${((Date.now() - t0) / 1000).toFixed(1)} s`);
     for (const f of s.faults) console.log(`    fault: ${f}`);
     sessions.push(s);
   }
