@@ -22,7 +22,7 @@ EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 
 cd "$ROOT/tools/selfplay"
 npm ci --no-audit --no-fund --loglevel=error >/dev/null
-node --test uci_lines.test.js
+node --test uci_lines.test.js selfplay.test.js
 status=0
 node selfplay.js --engine "$EXE" "$@" || status=$?
 echo "selfplay.sh: exit $status after $(( $(date +%s) - START )) s"

@@ -336,11 +336,13 @@ async function main() {
   process.exitCode = faults || results.length !== games.length ? 1 : 0;
 }
 
-if (isMainThread) {
+if (!isMainThread) {
+  gameWorker();
+} else if (require.main === module) {
   main().catch((err) => {
     console.error(`selfplay: ${err.stack || err}`);
     process.exitCode = 1;
   });
-} else {
-  gameWorker();
 }
+
+module.exports = { playGame };
