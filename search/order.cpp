@@ -2,6 +2,8 @@
 #include "search/order.h"
 
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 
 #include "board/movegen.h"
 
@@ -50,12 +52,15 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
     tt_move = hash_move;
     node_type = type;
     history = hist;
-    for (MoveOrdererEntry& e : entries) e.move = 0;
     index = 0;
     if (p.cur->checkers) gen_mode = GEN_ALL;
 
     Move list[MAX_MOVES];
     count = int(gen_moves(p, GenMode(gen_mode), list) - list);
+    // Every entry starts with move 0; the first count are overwritten by score_all, so only
+    // the rest is cleared, in one block.
+    static_assert(std::is_trivially_copyable<MoveOrdererEntry>::value, "entries are cleared as bytes");
+    std::memset(static_cast<void*>(entries + count), 0, sizeof(MoveOrdererEntry) * size_t(MAX_MOVES - count));
     score_all(list);
 }
 
@@ -99,8 +104,12 @@ void MoveOrderer::score(MoveOrdererEntry& e) {
 Move MoveOrderer::next(int& see) {
     if (index >= count) return 0;
     int best = index;
-    for (int i = index + 1; i < count; ++i)
-        if (entries[i].score > entries[best].score) best = i;
+    int best_score = entries[index].score;
+    for (int i = index + 1; i < count; ++i) {
+        const int s = entries[i].score;
+        best = s > best_score ? i : best;   // written as selects: the scan has no branch to mispredict
+        best_score = s > best_score ? s : best_score;
+    }
 
     const MoveOrdererEntry chosen = entries[best];
     entries[best] = entries[index];
