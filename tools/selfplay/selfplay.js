@@ -2,7 +2,7 @@
 // Games of Marrowvane against Marrowvane (two processes per game) through the UCI protocol,
 // every move checked and every game adjudicated by chess.js.
 //
-// usage: node selfplay.js --engine PATH [--clock 2000+50] [--parallel N] [--max-plies 300]
+// usage: node selfplay.js --engine PATH [--clock 2000+50] [--parallel N] [--max-plies 500]
 //                         [--rounds 1] [--only-clock]
 // Exit status 1 when any game shows a fault: an illegal, missing or late move, a crash, a reply
 // line the protocol does not allow, a progress line that does not parse or does not fit.
@@ -47,7 +47,7 @@ const OPENING_FENS = [
 ];
 
 function parseArgs(argv) {
-  const args = { engine: null, clock: '2000+50', parallel: Math.max(1, Math.floor((os.availableParallelism() * 2) / 3)), maxPlies: 300, rounds: 1, onlyClock: false };
+  const args = { engine: null, clock: '2000+50', parallel: Math.max(1, Math.floor((os.availableParallelism() * 2) / 3)), maxPlies: 500, rounds: 1, onlyClock: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => {
