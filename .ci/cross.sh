@@ -1,306 +1,237 @@
 #!/usr/bin/env bash
-# Cross builds: 32-bit x86 Linux (run natively), 32-bit ARM Linux (run under qemu user-mode
-# emulation) and 64-bit Windows (MinGW-w64, run under wine where wine starts here). Every target
-# that runs must give the native Release build's bench output (scores, node counts and principal
-# variations; the times excepted), signature included, and the same perft root-move lines; its
-# unit tests run under the same runner. A target whose tools cannot be installed or run here is
-# reported and skipped; a build that fails, a test that fails or any difference fails the script.
+# Every build the engine claims gives the same results: the native Release build (popcount
+# instruction) is the reference, and the portable bit count, 32-bit x86 Linux (g++ -m32),
+# 32-bit ARM Linux (cross compiler, run under qemu user-mode emulation) and 64-bit Windows
+# (MinGW-w64, run under wine) must print the same bench output (info lines, FENs, signature;
+# times aside), the same perft lines with exit status 0, and the same info lines and bestmove
+# for the deepest search (a king-and-pawn ending that reaches depth 127). 32-bit Windows is
+# compiled and linked only: Debian's wine for 32-bit programs needs the i386 architecture.
+# Both Windows programs must reserve a 16 MB main-thread stack. A target that cannot be built
+# or run, or any difference, fails the script.
 #
-# usage: bash .ci/cross.sh
-# environment (all optional):
-#   CROSS_BUILD_ROOT  where the builds go (default build/cross)
-#   CROSS_TARGETS     the targets to try (default "i686 arm windows")
-#   CROSS_DEPTH       bench depth of the emulated ARM build (default: BENCH_DEPTH)
-#   CROSS_ARM_PERFT   1: run the full perft suite under qemu too (default 0: the unit tests' perft only)
-#   NATIVE_EXE        a native Release executable to compare with (default: built here)
+# usage: bash .ci/cross.sh          (as root it installs the missing Debian packages)
+# environment (optional):
+#   CROSS_BUILD_ROOT  where the builds go (default <repository>/build/cross)
+#   CROSS_TARGETS     targets to check (default "portable i686 arm win64 win32")
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 START=$(date +%s)
 JOBS=$(nproc)
 OUT=${CROSS_BUILD_ROOT:-$ROOT/build/cross}
+TARGETS=${CROSS_TARGETS:-portable i686 arm win64 win32}
+RUN_TIMEOUT=900   # seconds for one run of the engine
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
-TARGETS=${CROSS_TARGETS:-i686 arm windows}
 
 # shellcheck source=/dev/null
 . "$ROOT/.ci/bench-signature"
-CROSS_DEPTH=${CROSS_DEPTH:-$BENCH_DEPTH}
-CROSS_ARM_PERFT=${CROSS_ARM_PERFT:-0}
 
-step() { printf '\n=== cross: %s (%ds)\n' "$*" "$(( $(date +%s) - START ))"; }
+step() { printf '\n=== cross: %s (%ds)\n' "$*" "$(($(date +%s) - START))"; }
 note() { printf 'cross: %s\n' "$*"; }
 FAULTS=()
 fault() { printf 'cross: FAULT: %s\n' "$*" >&2; FAULTS+=("$*"); }
-SUMMARY=()
-summary() { SUMMARY+=("$*"); }
 
 # ---------------------------------------------------------------- tools
 
-APT_UPDATED=0
-apt_install() {  # apt_install PACKAGE...: true when all are installed afterwards
-  [ "$(id -u)" = 0 ] || return 1
-  export DEBIAN_FRONTEND=noninteractive
-  if [ "$APT_UPDATED" = 0 ]; then
-    apt-get update -qq || return 1
-    APT_UPDATED=1
-  fi
-  apt-get install -y -qq --no-install-recommends "$@" >"$OUT/apt.log" 2>&1 || { tail -n 5 "$OUT/apt.log"; return 1; }
+GCC_MAJOR=$(g++ -dumpversion | cut -d. -f1)
+packages_of() {  # packages_of TARGET: the Debian packages the target needs
+  case $1 in
+    i686) echo "g++-$GCC_MAJOR-multilib" ;;   # g++-multilib itself conflicts with every cross compiler
+    arm) echo "g++-arm-linux-gnueabihf qemu-user" ;;
+    win64) echo "g++-mingw-w64-x86-64 wine64" ;;
+    win32) echo "g++-mingw-w64-i686" ;;
+  esac
 }
-
-need() {  # need COMMAND PACKAGE...: installs the packages when COMMAND is missing
-  local cmd=$1; shift
-  command -v "$cmd" >/dev/null 2>&1 && return 0
-  [ -x "$cmd" ] && return 0
-  note "installing $*"
-  apt_install "$@" || true
-  command -v "$cmd" >/dev/null 2>&1 || [ -x "$cmd" ]
-}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 step "tools"
-need cmake cmake
-need g++ g++ make
-[ -f /usr/src/googletest/CMakeLists.txt ] || { note "installing googletest sources"; apt_install googletest libgtest-dev || true; }
-
-# ---------------------------------------------------------------- builds and runs
-
-configure_and_build() {  # configure_and_build DIR LOG CMAKE-ARGS...
-  local dir=$1 log=$2; shift 2
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1 &&
-    cmake --build "$dir" -j "$JOBS" >>"$log" 2>&1
-}
-
-# Builds GoogleTest for a target from Debian's sources; prints the directory of its CMake package.
-build_gtest() {  # build_gtest NAME TOOLCHAIN
-  local dir=$OUT/gtest-$1
-  [ -f /usr/src/googletest/CMakeLists.txt ] || return 1
-  if [ ! -f "$dir/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    { cmake -S /usr/src/googletest -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$2" -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$dir/install" &&
-      cmake --build "$dir/build" -j "$JOBS" && cmake --install "$dir/build"; } >"$dir.log" 2>&1 || return 1
+MISSING=()
+for target in $TARGETS; do
+  for p in $(packages_of "$target"); do installed "$p" || MISSING+=("$p"); done
+done
+if [ "${#MISSING[@]}" -gt 0 ]; then
+  note "installing ${MISSING[*]}"
+  if [ "$(id -u)" != 0 ]; then
+    fault "not root: cannot install ${MISSING[*]}"
+  else
+    export DEBIAN_FRONTEND=noninteractive
+    apt_install() { apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${MISSING[@]}" </dev/null >"$OUT/apt.log" 2>&1; }
+    if ! apt_install; then
+      apt-get -o DPkg::Lock::Timeout=600 update -qq </dev/null >>"$OUT/apt.log" 2>&1 || true
+      apt_install || { tail -n 20 "$OUT/apt.log" >&2; fault "cannot install ${MISSING[*]}"; }
+    fi
   fi
-  echo "$dir/install/lib/cmake/GTest"
+fi
+
+# ---------------------------------------------------------------- builds
+
+# Each target: its build directory is $OUT/<target>, its program and the command that runs it.
+EXE_native=native/Marrowvane
+EXE_portable=portable/Marrowvane
+EXE_i686=i686/Marrowvane
+EXE_arm=arm/Marrowvane
+EXE_win64=win64/Marrowvane.exe
+EXE_win32=win32/Marrowvane.exe
+runner_of() {  # runner_of TARGET: the command prefix that starts its program here
+  case $1 in
+    arm) echo "qemu-arm -L /usr/arm-linux-gnueabihf" ;;
+    win64) echo "/usr/lib/wine/wine64" ;;
+  esac
+}
+cmake_args_of() {  # cmake_args_of TARGET
+  case $1 in
+    native) ;;
+    portable) echo "-DMARROWVANE_PORTABLE_POPCOUNT=ON" ;;
+    i686) echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/toolchain-i686-m32.cmake" ;;
+    arm) echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/toolchain-arm-linux-gnueabihf.cmake" ;;
+    win64) echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/toolchain-mingw64.cmake" ;;
+    win32) echo "-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/toolchain-mingw32.cmake" ;;
+  esac
 }
 
-# The bench output without what depends on the clock: each search's progress lines, the FENs and
-# the signature stay.
-bench_text() {  # bench_text DEPTH RUNNER...
-  local depth=$1; shift
-  "$@" bench "$depth" </dev/null | tr -d '\r' | sed -e '/^time = /d' -e 's/ time [0-9]*//'
+build() {  # build TARGET: configures and builds the engine alone (no tests) in $OUT/TARGET
+  local t=$1 t0=$SECONDS
+  # shellcheck disable=SC2046
+  { cmake -S "$ROOT" -B "$OUT/$t" -DCMAKE_BUILD_TYPE=Release -DMARROWVANE_TESTS=OFF $(cmake_args_of "$t") &&
+    cmake --build "$OUT/$t" -j "$JOBS"; } >"$OUT/$t.build.log" 2>&1 || return 1
+  echo "$((SECONDS - t0))" >"$OUT/$t.build.time"
 }
-# The perft root-move lines and FENs, without the speed line.
-perft_text() {  # perft_text RUNNER...
-  "$@" perft x </dev/null | tr -d '\r' | sed -e '/^speed: /d'
-}
-signature_of() { sed -n 's/^signature = //p' "$1"; }
 
-compare() {  # compare LABEL EXPECTED-FILE ACTUAL-FILE: fault on any difference
-  if diff -q "$2" "$3" >/dev/null; then
-    note "$1: identical to native ($(wc -l <"$3") lines)"
-    return 0
+step "builds: native $TARGETS"
+declare -A PIDS=()
+for t in native $TARGETS; do
+  rm -f "$OUT/$t.build.time"
+  build "$t" &
+  PIDS[$t]=$!
+done
+BUILT=()
+for t in native $TARGETS; do
+  if wait "${PIDS[$t]}"; then
+    note "$t: built in $(cat "$OUT/$t.build.time")s"
+    BUILT+=("$t")
+  else
+    tail -n 30 "$OUT/$t.build.log" >&2
+    fault "$t: the build fails"
   fi
-  fault "$1 differs from native; first differences:"
-  diff "$2" "$3" | head -n 12 >&2 || true
-  return 1
+done
+[ -x "$OUT/$EXE_native" ] || { echo "cross: no native reference build" >&2; exit 1; }
+
+# ---------------------------------------------------------------- what each build is
+
+exe_of() { local v=EXE_$1; echo "$OUT/${!v}"; }
+uses_popcnt() { objdump -d "$1" 2>/dev/null | grep -c -w popcnt >/dev/null; }
+for t in "${BUILT[@]}"; do
+  exe=$(exe_of "$t")
+  case $t in
+    native | i686)
+      if uses_popcnt "$exe"; then note "$t: uses the popcount instruction"; else fault "$t: no popcount instruction in $exe"; fi ;;
+    portable)
+      if uses_popcnt "$exe"; then fault "portable: $exe uses the popcount instruction"; else note "portable: no popcount instruction"; fi ;;
+    arm)
+      note "arm: $(readelf -h "$exe" | sed -n 's/ *Machine: *//p'), $(readelf -A "$exe" | sed -n 's/ *Tag_ABI_VFP_args: *//p') float arguments" ;;
+    win64 | win32)
+      stack=$(objdump -p "$exe" | sed -n 's/^SizeOfStackReserve[[:space:]]*/0x/p')
+      if [ -n "$stack" ] && [ "$((stack))" -ge 16777216 ]; then
+        note "$t: $(objdump -f "$exe" | sed -n 's/.*file format //p'), main-thread stack reserve $((stack / 1048576)) MB"
+      else
+        fault "$t: main-thread stack reserve is '${stack:-none}' bytes, less than 16 MB"
+      fi ;;
+  esac
+done
+
+# ---------------------------------------------------------------- runs
+
+DEEP_FEN="8/8/4k3/8/8/4P3/8/4K3 w - - 0 1"
+# Output without what depends on the clock or the platform's line ends.
+normalise() { tr -d '\r' | sed -e '/^time = /d' -e '/^speed: /d' -e 's/ time [0-9]*//'; }
+
+runs() {  # runs TARGET: bench, perft and the deep search, one after another; statuses in $OUT/TARGET.status
+  local t=$1 exe runner status t0 line=""
+  exe=$(exe_of "$t")
+  read -r -a runner <<<"$(runner_of "$t")"
+  t0=$SECONDS
+  status=0
+  timeout "$RUN_TIMEOUT" "${runner[@]}" "$exe" bench "$BENCH_DEPTH" </dev/null 2>"$OUT/$t.bench.err" | normalise >"$OUT/$t.bench.txt" || status=$?
+  line+="bench=$status bench_s=$((SECONDS - t0))"
+  t0=$SECONDS
+  status=0
+  timeout "$RUN_TIMEOUT" "${runner[@]}" "$exe" perft x </dev/null 2>"$OUT/$t.perft.err" | normalise >"$OUT/$t.perft.txt" || status=$?
+  line+=" perft=$status perft_s=$((SECONDS - t0))"
+  t0=$SECONDS
+  status=0
+  printf 'position fen %s\ngo depth 127\nquit\n' "$DEEP_FEN" |
+    timeout "$RUN_TIMEOUT" "${runner[@]}" "$exe" 2>"$OUT/$t.deep.err" | normalise >"$OUT/$t.deep.txt" || status=$?
+  line+=" deep=$status deep_s=$((SECONDS - t0))"
+  echo "$line" >"$OUT/$t.status"
 }
 
-timed() {  # timed VAR COMMAND...: runs COMMAND, stores its seconds (one decimal) in VAR
-  local var=$1 t0 ms status=0; shift
-  t0=$(date +%s%N)
-  "$@" || status=$?
-  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-  printf -v "$var" '%d.%d' $(( ms / 1000 )) $(( ms % 1000 / 100 ))
-  return "$status"
-}
+RUNNABLE=()
+for t in "${BUILT[@]}"; do [ "$t" = win32 ] || RUNNABLE+=("$t"); done
+if [[ " ${RUNNABLE[*]} " == *" win64 "* ]]; then
+  export WINEPREFIX=$OUT/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+fi
 
-# ---------------------------------------------------------------- native reference
+step "runs: ${RUNNABLE[*]} (bench $BENCH_DEPTH, perft x, go depth 127)"
+PIDS=()
+for t in "${RUNNABLE[@]}"; do
+  rm -f "$OUT/$t.status"
+  runs "$t" &
+  PIDS[$t]=$!
+done
+for t in "${RUNNABLE[@]}"; do wait "${PIDS[$t]}" || true; done
 
-step "native Release build (reference)"
-if [ -n "${NATIVE_EXE:-}" ]; then
-  NATIVE=$NATIVE_EXE
-else
-  configure_and_build "$OUT/native" "$OUT/native.log" -DMARROWVANE_TESTS=OFF ||
-    { tail -n 30 "$OUT/native.log"; echo "cross: the native build fails" >&2; exit 1; }
-  NATIVE=$OUT/native/Marrowvane
+# ---------------------------------------------------------------- comparisons
+
+field() { sed -n "s/.*\\b$2=\\([0-9]*\\).*/\\1/p" "$OUT/$1.status" 2>/dev/null; }
+signature_of() { sed -n 's/^signature = //p' "$OUT/$1.bench.txt"; }
+
+step "results"
+NATIVE_SIG=$(signature_of native)
+if [ -z "$NATIVE_SIG" ] || [ "$(field native bench)" != 0 ]; then
+  cat "$OUT/native.bench.err" >&2
+  echo "cross: the native bench fails" >&2; exit 1
 fi
-timed t bench_text "$BENCH_DEPTH" "$NATIVE" >"$OUT/native-bench-$BENCH_DEPTH.txt"
-NATIVE_SIG=$(signature_of "$OUT/native-bench-$BENCH_DEPTH.txt")
-note "native bench $BENCH_DEPTH: signature $NATIVE_SIG (${t}s)"
-if [ -z "$NATIVE_SIG" ]; then
-  echo "cross: the native bench prints no signature" >&2; exit 1
-fi
-if [ "$BENCH_SIGNATURE" != unset ] && [ "$NATIVE_SIG" != "$BENCH_SIGNATURE" ]; then
-  fault "native bench $BENCH_DEPTH signature $NATIVE_SIG, recorded $BENCH_SIGNATURE"
-fi
-if [ "$CROSS_DEPTH" != "$BENCH_DEPTH" ]; then
-  bench_text "$CROSS_DEPTH" "$NATIVE" >"$OUT/native-bench-$CROSS_DEPTH.txt"
-  note "native bench $CROSS_DEPTH: signature $(signature_of "$OUT/native-bench-$CROSS_DEPTH.txt")"
-fi
-timed t perft_text "$NATIVE" >"$OUT/native-perft.txt" 2>"$OUT/native-perft.err"
-if grep -q 'Incorrect perft' "$OUT/native-perft.err"; then
+if [ "$(field native perft)" != 0 ]; then
+  cat "$OUT/native.perft.err" >&2
   echo "cross: the native perft suite fails" >&2; exit 1
 fi
-note "native perft: $(grep -c $'\t' "$OUT/native-perft.txt") root-move lines (${t}s)"
+if [ "$BENCH_SIGNATURE" != unset ] && [ "$NATIVE_SIG" != "$BENCH_SIGNATURE" ]; then
+  fault "native: bench $BENCH_DEPTH signature $NATIVE_SIG, recorded $BENCH_SIGNATURE"
+fi
+note "native: bench $BENCH_DEPTH signature $NATIVE_SIG ($(field native bench_s)s), perft x ($(field native perft_s)s), deep search ($(field native deep_s)s)"
 
-# ---------------------------------------------------------------- one target
-
-# check_runs LABEL DEPTH RUNNER...: bench at DEPTH and perft (unless PERFT=0) against the native ones.
-check_runs() {
-  local label=$1 depth=$2 t; shift 2
-  local ref=$OUT/native-bench-$depth.txt
-  if ! timed t bench_text "$depth" "$@" >"$OUT/$label-bench-$depth.txt"; then
-    fault "$label: bench $depth exits with an error"
-  fi
-  note "$label bench $depth: signature $(signature_of "$OUT/$label-bench-$depth.txt") (${t}s; native $(signature_of "$ref"))"
-  if compare "$label bench $depth" "$ref" "$OUT/$label-bench-$depth.txt"; then
-    summary "$label: bench $depth signature $(signature_of "$ref") matches (${t}s)"
-  fi
-  if [ "${PERFT:-1}" = 1 ]; then
-    if ! timed t perft_text "$@" >"$OUT/$label-perft.txt" 2>"$OUT/$label-perft.err"; then
-      fault "$label: perft exits with an error"
+SUMMARY=()
+for t in "${RUNNABLE[@]}"; do
+  [ "$t" = native ] && continue
+  ok=1
+  for run in bench perft deep; do
+    status=$(field "$t" "$run")
+    if [ "$status" != 0 ]; then
+      fault "$t: $run exits with status '${status:-none}'"
+      head -n 5 "$OUT/$t.$run.err" >&2
+      ok=0
+    elif ! cmp -s "$OUT/native.$run.txt" "$OUT/$t.$run.txt"; then
+      fault "$t: $run output differs from native; first differences:"
+      diff "$OUT/native.$run.txt" "$OUT/$t.$run.txt" | head -n 10 >&2 || true
+      ok=0
     fi
-    if grep -q 'Incorrect perft' "$OUT/$label-perft.err"; then fault "$label: Incorrect perft"; fi
-    note "$label perft: ${t}s"
-    if compare "$label perft" "$OUT/native-perft.txt" "$OUT/$label-perft.txt"; then
-      summary "$label: perft root-move lines match (${t}s)"
-    fi
-  fi
-}
-
-# run_tests LABEL DIR [CTEST-ARGS...]: the cross-built unit tests through ctest's emulator.
-run_tests() {
-  local label=$1 dir=$2 t; shift 2
-  if timed t ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600 "$@" >"$OUT/$label-ctest.log" 2>&1; then
-    note "$label unit tests: $(grep -E 'tests passed' "$OUT/$label-ctest.log" || echo 'ran') (${t}s)"
-    summary "$label: unit tests pass (${t}s)"
+  done
+  times="bench $(field "$t" bench_s)s, perft $(field "$t" perft_s)s, deep $(field "$t" deep_s)s"
+  if [ "$ok" = 1 ]; then
+    SUMMARY+=("$t: signature $(signature_of "$t"), perft and deep search identical to native ($times)")
   else
-    fault "$label: unit tests fail"
-    tail -n 40 "$OUT/$label-ctest.log" >&2
+    SUMMARY+=("$t: DIFFERS ($times)")
   fi
-}
-
-# Test programs that start the engine through a POSIX shell cannot build for Windows.
-posix_only_tests() {
-  { grep -l -E '#include <(sys/wait|unistd)\.h>' "$ROOT"/tests/*_test.cpp 2>/dev/null || true; } | xargs -r -n1 basename | sed 's/\.cpp$//'
-}
-
-target_i686() {
-  step "32-bit x86 Linux"
-  if ! need i686-linux-gnu-g++ g++-i686-linux-gnu; then
-    note "i686: not made: the i686-linux-gnu cross compiler (g++-i686-linux-gnu) cannot be installed here"
-    summary "i686: not made (no cross compiler)"; return
-  fi
-  local tc=$ROOT/cmake/toolchain-i686-linux-gnu.cmake dir=$OUT/i686 gt tests=(-DMARROWVANE_TESTS=OFF) t
-  gt=$(build_gtest i686 "$tc") && tests=(-DMARROWVANE_TESTS=ON -DGTest_DIR="$gt") || note "i686: GoogleTest does not build for the target; no unit tests"
-  if ! timed t configure_and_build "$dir" "$OUT/i686.log" -DCMAKE_TOOLCHAIN_FILE="$tc" "${tests[@]}"; then
-    tail -n 30 "$OUT/i686.log" >&2; fault "i686: the build fails"; return
-  fi
-  note "i686: built in ${t}s: $(readelf -h "$dir/Marrowvane" | sed -n 's/ *Class: *//p'), $(readelf -h "$dir/Marrowvane" | sed -n 's/ *Machine: *//p')"
-  if ! "$dir/Marrowvane" 2 3 4 </dev/null >/dev/null 2>&1; then
-    note "i686: built, not run: this kernel does not start 32-bit x86 programs"
-    summary "i686: built, not run (kernel without 32-bit support)"; return
-  fi
-  check_runs i686 "$BENCH_DEPTH" "$dir/Marrowvane"
-  if [ "${tests[0]}" = -DMARROWVANE_TESTS=ON ]; then run_tests i686 "$dir"; fi
-}
-
-target_arm() {
-  step "32-bit ARM Linux under qemu"
-  if ! need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf; then
-    note "arm: not made: the arm-linux-gnueabihf cross compiler cannot be installed here"
-    summary "arm: not made (no cross compiler)"; return
-  fi
-  need qemu-arm qemu-user || need qemu-arm-static qemu-user-static || true
-  local qemu tc=$ROOT/cmake/toolchain-arm-linux-gnueabihf.cmake dir=$OUT/arm gt tests=(-DMARROWVANE_TESTS=OFF) t
-  qemu=$(command -v qemu-arm || command -v qemu-arm-static || true)
-  if [ -n "$qemu" ]; then
-    gt=$(build_gtest arm "$tc") && tests=(-DMARROWVANE_TESTS=ON -DGTest_DIR="$gt") || note "arm: GoogleTest does not build for the target; no unit tests"
-  fi
-  if ! timed t configure_and_build "$dir" "$OUT/arm.log" -DCMAKE_TOOLCHAIN_FILE="$tc" "${tests[@]}"; then
-    tail -n 30 "$OUT/arm.log" >&2; fault "arm: the build fails"; return
-  fi
-  note "arm: built in ${t}s: $(readelf -h "$dir/Marrowvane" | sed -n 's/ *Class: *//p'), $(readelf -h "$dir/Marrowvane" | sed -n 's/ *Machine: *//p')"
-  if [ -z "$qemu" ]; then
-    note "arm: built, not run: qemu user-mode emulation cannot be installed here"
-    summary "arm: built, not run (no qemu)"; return
-  fi
-  export QEMU_LD_PREFIX=/usr/arm-linux-gnueabihf
-  PERFT=$CROSS_ARM_PERFT check_runs arm "$CROSS_DEPTH" "$qemu" "$dir/Marrowvane"
-  [ "$CROSS_ARM_PERFT" = 1 ] || note "arm: full perft suite skipped under emulation (CROSS_ARM_PERFT=1 runs it); the unit tests count perft"
-  if [ "${tests[0]}" = -DMARROWVANE_TESTS=ON ]; then
-    # The test programs start the engine through the host's shell, which cannot execute an ARM
-    # program itself: the engine's path gets a script that runs it under qemu.
-    mv "$dir/Marrowvane" "$dir/Marrowvane.arm"
-    printf '#!/bin/sh\nexec %s "$(dirname "$0")/Marrowvane.arm" "$@"\n' "$qemu" >"$dir/Marrowvane"
-    chmod +x "$dir/Marrowvane"
-    run_tests arm "$dir"
-    mv "$dir/Marrowvane.arm" "$dir/Marrowvane"
-  fi
-}
-
-target_windows() {
-  step "64-bit Windows (MinGW-w64)"
-  if ! need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64; then
-    note "windows: not made: the MinGW-w64 cross compiler cannot be installed here"
-    summary "windows: not made (no MinGW-w64)"; return
-  fi
-  need /usr/lib/wine/wine64 wine64 || true
-  local tc=$ROOT/cmake/toolchain-mingw64.cmake dir=$OUT/windows exe t stack wine=/usr/lib/wine/wine64 gt
-  local tests=(-DMARROWVANE_TESTS=OFF) skip
-  skip=$(posix_only_tests | paste -sd' ')
-  gt=$(build_gtest windows "$tc") && tests=(-DMARROWVANE_TESTS=ON -DGTest_DIR="$gt") || note "windows: GoogleTest does not build for the target; no unit tests"
-  # The engine always builds; the test programs that use POSIX calls are left out.
-  if ! timed t configure_and_build "$dir" "$OUT/windows.log" -DCMAKE_TOOLCHAIN_FILE="$tc" -DMARROWVANE_TESTS=OFF; then
-    tail -n 30 "$OUT/windows.log" >&2; fault "windows: the build fails"; return
-  fi
-  exe=$dir/Marrowvane.exe
-  note "windows: built in ${t}s: $(x86_64-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')"
-  stack=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/SizeOfStackReserve/ {print strtonum("0x" $2)}')
-  if [ "$stack" != 16777216 ]; then
-    fault "windows: SizeOfStackReserve is '$stack', not 16777216"
-  else
-    note "windows: SizeOfStackReserve = $stack bytes (16 MB)"
-    summary "windows: main-thread stack reserve 16 MB"
-  fi
-  if [ ! -x "$wine" ]; then
-    note "windows: built, not run: wine cannot be installed here"
-    summary "windows: built, not run (no wine)"; return
-  fi
-  export WINEPREFIX=$OUT/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if ! timeout 300 "$wine" "$exe" 2 3 4 </dev/null >/dev/null 2>"$OUT/wine-start.log"; then
-    tail -n 5 "$OUT/wine-start.log"
-    note "windows: built, not run: wine does not start the program here"
-    summary "windows: built, not run (wine fails)"; return
-  fi
-  check_runs windows "$BENCH_DEPTH" "$wine" "$exe"
-  if [ "${tests[0]}" = -DMARROWVANE_TESTS=ON ]; then
-    local targets
-    targets=$(cd "$ROOT/tests" && ls ./*_test.cpp | sed 's|^\./||; s/\.cpp$//' | { grep -v -x -F -f <(posix_only_tests) || true; } | paste -sd' ')
-    if [ -n "$skip" ]; then note "windows: test programs left out (POSIX only): $skip"; fi
-    if cmake -S "$ROOT" -B "$dir" "${tests[@]}" >>"$OUT/windows.log" 2>&1 &&
-       cmake --build "$dir" -j "$JOBS" --target $targets >>"$OUT/windows.log" 2>&1; then
-      run_tests windows "$dir" -E '_NOT_BUILT'
-    else
-      tail -n 30 "$OUT/windows.log" >&2; fault "windows: the unit tests do not build"
-    fi
-  fi
-  "${wine%64}server" -k 2>/dev/null || true
-}
-
-for target in $TARGETS; do
-  case $target in
-    i686) target_i686 ;;
-    arm) target_arm ;;
-    windows) target_windows ;;
-    *) fault "unknown target $target" ;;
-  esac
+done
+for t in "${BUILT[@]}"; do
+  [ "$t" = win32 ] && SUMMARY+=("win32: compiled and linked, not run (wine for 32-bit programs needs Debian's i386 architecture)")
 done
 
 step "summary"
 for line in "${SUMMARY[@]}"; do note "$line"; done
 if [ "${#FAULTS[@]}" -gt 0 ]; then
   for line in "${FAULTS[@]}"; do echo "cross: FAULT: $line" >&2; done
-  echo "cross: ${#FAULTS[@]} fault(s) after $(( $(date +%s) - START ))s" >&2
+  echo "cross: ${#FAULTS[@]} fault(s) after $(($(date +%s) - START))s" >&2
   exit 1
 fi
-note "no fault after $(( $(date +%s) - START ))s"
+note "no fault after $(($(date +%s) - START))s"

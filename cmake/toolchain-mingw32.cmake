@@ -1,0 +1,4 @@
+# 32-bit Windows (package g++-mingw-w64-i686).
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(MARROWVANE_MINGW_TRIPLE i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)
