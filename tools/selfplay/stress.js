@@ -6,7 +6,10 @@
 // legal move (checked with chess.js); refused input must be reported with exactly one
 // "info string" line; the process must end with status 0 and nothing on standard error.
 //
-// usage: node stress.js --engine PATH --perft-probe PATH [--memory-limit-kb N] [--verbose]
+// usage: node stress.js --engine PATH --perft-probe PATH [--memory-limit-kb N] [--no-memory-limits]
+//                       [--verbose]
+// --no-memory-limits leaves out the sessions under `ulimit -v` (for a sanitizer build, whose
+// shadow memory no such limit admits).
 
 const { spawnSync } = require('child_process');
 const { Chess } = require('chess.js');
@@ -18,10 +21,11 @@ const MOVES_218 = 'R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1';
 const KB = 1024;
 
 function parseArgs(argv) {
-  const args = { engine: null, perftProbe: null, memoryLimitKb: 1048576, verbose: false };
+  const args = { engine: null, perftProbe: null, memoryLimitKb: 1048576, memoryLimits: true, verbose: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--engine') args.engine = argv[++i];
     else if (argv[i] === '--perft-probe') args.perftProbe = argv[++i];
+    else if (argv[i] === '--no-memory-limits') args.memoryLimits = false;
     else if (argv[i] === '--memory-limit-kb') args.memoryLimitKb = Number(argv[++i]);
     else if (argv[i] === '--verbose') args.verbose = true;
     else throw new Error(`unknown argument ${argv[i]}`);
@@ -380,7 +384,10 @@ async function main() {
   const args = parseArgs(process.argv.slice(2));
   const started = Date.now();
   const sessions = [];
-  for (const run of [perftSession, mainSession, memorySession, startupMemorySession, endOfInputSession]) {
+  const runs = args.memoryLimits ? [perftSession, mainSession, memorySession, startupMemorySession, endOfInputSession]
+    : [perftSession, mainSession, endOfInputSession];
+  if (!args.memoryLimits) console.log('sessions under a memory limit: left out (--no-memory-limits)');
+  for (const run of runs) {
     const t0 = Date.now();
     const s = await run(args);
     const skipped = s.skipped ? `, ${s.skipped} steps skipped after the engine ended or hung` : '';
