@@ -4,6 +4,9 @@
 //
 // usage: node selfplay.js --engine PATH [--clock 2000+50] [--parallel N] [--max-plies 500]
 //                         [--rounds 1] [--only-clock]
+// Each round plays every opening twice at the clock, each process once as White; the games at
+// fixed depth, nodes and time per move follow unless --only-clock is given (so --rounds 0 plays
+// those alone, as suits a slow sanitizer build). N defaults to two thirds of the cores.
 // Exit status 1 when any game shows a fault: an illegal, missing or late move, a crash, a reply
 // line the protocol does not allow, a progress line that does not parse or does not fit.
 
