@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,3 +168,32 @@ struct BoardSnapshot {
         return "";
     }
 };
+
+// The FEN texts of a perft suite file of the test data, in file order.
+inline std::vector<std::string> suite_fens(const char* file) {
+    std::vector<std::string> fens;
+    std::ifstream in(std::string(MARROWVANE_TEST_DATA) + "/" + file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) fens.push_back(line.substr(0, line.find(';')));
+    return fens;
+}
+
+// Positions of every kind: the suites' rows and positions reached from them by seeded random play.
+inline std::vector<std::string> sample_positions() {
+    std::vector<std::string> fens;
+    for (const char* file : {"perftsuite.epd", "perft_tricky.epd", "perft_cpw.epd"})
+        for (const std::string& fen : suite_fens(file)) fens.push_back(fen);
+    std::mt19937_64 rng(5);
+    const size_t rows = fens.size();
+    for (size_t i = 0; i < rows; ++i) {
+        const auto pos = position_from(fens[i]);
+        for (int ply = 0; ply < 40; ++ply) {
+            Move list[MAX_MOVES];
+            Move* end = gen_legal_moves(*pos, list);
+            if (end == list) break;
+            pos->play(list[rng() % uint64_t(end - list)]);
+            if (ply % 4 == 3) fens.push_back(pos->get_fen());
+        }
+    }
+    return fens;
+}

@@ -2,7 +2,6 @@
 // diagram, and garbled outside text that must never break the board.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -358,12 +357,8 @@ TEST(OutsideText, HostileFenNeverBreaksTheBoard) {
 
 // Seeded garbling of real FEN texts: replaced, inserted and dropped characters, cut texts.
 TEST(OutsideText, GarbledFenAndMoveWords) {
-    std::vector<std::string> bases;
-    for (const char* file : {"perftsuite.epd", "perft_tricky.epd"}) {
-        std::ifstream in(std::string(MARROWVANE_TEST_DATA) + "/" + file);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) bases.push_back(line.substr(0, line.find(';')));
-    }
+    std::vector<std::string> bases = suite_fens("perftsuite.epd");
+    for (const std::string& fen : suite_fens("perft_tricky.epd")) bases.push_back(fen);
     ASSERT_GT(bases.size(), 100u);
     const std::string alphabet = "pnbrqkPNBRQK12345678/ wbKQkq-abcdefgh0123456789\t\xff";
     std::mt19937_64 rng(31337);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,29 +119,6 @@ TEST(MoveLists, LegalityCases) {
 }
 
 // ---------------------------------------------------------------- stated contents of the lists
-
-// Positions of every kind: the suites' rows and positions reached from them by seeded random play.
-std::vector<std::string> sample_positions() {
-    std::vector<std::string> fens;
-    for (const char* file : {"perftsuite.epd", "perft_tricky.epd", "perft_cpw.epd"}) {
-        std::ifstream in(std::string(MARROWVANE_TEST_DATA) + "/" + file);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) fens.push_back(line.substr(0, line.find(';')));
-    }
-    std::mt19937_64 rng(5);
-    const size_t rows = fens.size();
-    for (size_t i = 0; i < rows; ++i) {
-        const auto pos = position_from(fens[i]);
-        for (int ply = 0; ply < 40; ++ply) {
-            Move list[MAX_MOVES];
-            Move* end = gen_legal_moves(*pos, list);
-            if (end == list) break;
-            pos->play(list[rng() % uint64_t(end - list)]);
-            if (ply % 4 == 3) fens.push_back(pos->get_fen());
-        }
-    }
-    return fens;
-}
 
 bool gives_check_after(Position& pos, Move m) {
     pos.play(m);
