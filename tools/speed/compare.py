@@ -8,15 +8,17 @@
   memory: peak resident set of `Marrowvane bench DEPTH` (32 MB table);
   start-up: wall time of `Marrowvane x y`, which fills the tables and exits.
 
-Runs alternate between the engines; each figure is the median of --runs runs. A tool for people:
-nothing here is a test and no figure fails anything.
+Runs alternate between the engines; each figure is the median of --runs runs. With --before, an
+earlier build of Marrowvane is measured in the same runs, alternating with the others, and its
+figures are printed first, so that a change is judged against the same machine load. A tool for
+people: nothing here is a test and no figure fails anything.
 
-Usage: tools/speed/compare.py [--exe build/release/Marrowvane] [--runs 3] [--bench-depth 10]
+Usage: tools/speed/compare.py [--exe build/release/Marrowvane] [--before OLD_EXE] [--runs 3]
+                              [--bench-depth 10]
 """
 import argparse
 import os
 import re
-import resource
 import shutil
 import statistics
 import subprocess
@@ -95,9 +97,13 @@ def glaurung_nps(gl, movetime_ms=5000):
 
 
 def peak_rss_mb(argv):
-    """Peak resident set of one child run, in MB (the children's maximum so far: run it first)."""
-    subprocess.run(argv, capture_output=True, check=True)
-    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+    """Peak resident set of one run, in MB, from that child's own resource usage."""
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit("%s failed with status %d" % (" ".join(argv), proc.returncode))
+    return usage.ru_maxrss / 1024.0
 
 
 def startup_ms(exe, runs=30):
@@ -112,33 +118,45 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--exe", default=os.path.join(here, "..", "..", "build", "release", "Marrowvane"))
+    ap.add_argument("--before", help="an earlier build of Marrowvane, measured in the same runs")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--bench-depth", type=int, default=10)
     args = ap.parse_args()
-    exe = os.path.abspath(args.exe)
-    if not os.access(exe, os.X_OK):
-        sys.exit("no engine at %s: build it first (cmake --build build/release)" % exe)
+    builds = [("before", args.before)] if args.before else []
+    builds.append(("after" if args.before else "Marrowvane", args.exe))
+    builds = [(label, os.path.abspath(exe)) for label, exe in builds]
+    for _, exe in builds:
+        if not os.access(exe, os.X_OK):
+            sys.exit("no engine at %s: build it first (cmake --build build/release)" % exe)
     peers = ensure_peers()
 
-    # Memory first: RUSAGE_CHILDREN keeps the largest child seen, and the peers use more.
-    rss = peak_rss_mb([exe, "bench", str(args.bench_depth)])
+    rss = {label: peak_rss_mb([exe, "bench", str(args.bench_depth)]) for label, exe in builds}
 
-    ours_p, sf_p, ours_n, gl_n = [], [], [], []
-    nodes = 0
+    perft = {label: [] for label, _ in builds}
+    nps = {label: [] for label, _ in builds}
+    sf_p, gl_n = [], []
+    nodes = {}
     for i in range(args.runs):
         print("run %d of %d ..." % (i + 1, args.runs), file=sys.stderr)
-        ours_p.append(ours_perft(exe))
+        for label, exe in builds:
+            perft[label].append(ours_perft(exe))
         sf_p.append(stockfish_perft(peers["stockfish"]))
-        nps, nodes = ours_bench(exe, args.bench_depth)
-        ours_n.append(nps)
+        for label, exe in builds:
+            n, nodes[label] = ours_bench(exe, args.bench_depth)
+            nps[label].append(n)
         gl_n.append(glaurung_nps(peers["glaurung"]))
     med = statistics.median
-    print("perft leaves/s : Marrowvane %.4g  Stockfish %.4g  ratio %.2f"
-          % (med(ours_p), med(sf_p), med(ours_p) / med(sf_p)))
-    print("search nodes/s : Marrowvane %.4g (bench %d, %d nodes)  Glaurung %.4g  ratio %.2f"
-          % (med(ours_n), args.bench_depth, nodes, med(gl_n), med(ours_n) / med(gl_n)))
-    print("peak memory    : %.1f MB (bench %d)" % (rss, args.bench_depth))
-    print("start-up       : %.2f ms (median of 30 runs of 'Marrowvane x y')" % startup_ms(exe))
+    for label, exe in builds:
+        if len(builds) > 1:
+            print("%s: %s" % (label, exe))
+        print("perft leaves/s : Marrowvane %.4g  Stockfish %.4g  ratio %.2f"
+              % (med(perft[label]), med(sf_p), med(perft[label]) / med(sf_p)))
+        print("search nodes/s : Marrowvane %.4g (bench %d, %d nodes)  Glaurung %.4g  ratio %.2f"
+              % (med(nps[label]), args.bench_depth, nodes[label], med(gl_n), med(nps[label]) / med(gl_n)))
+        print("peak memory    : %.1f MB (bench %d)" % (rss[label], args.bench_depth))
+        print("start-up       : %.2f ms (median of 30 runs of 'Marrowvane x y')" % startup_ms(exe))
+    if len(builds) > 1 and nodes["before"] != nodes["after"]:
+        print("note: the two builds searched different node counts (%d and %d)" % (nodes["before"], nodes["after"]))
 
 
 if __name__ == "__main__":
