@@ -77,6 +77,25 @@ inline void play_moves(Position& pos, const std::string& text) {
     }
 }
 
+// A question about one move of a position and its expected answer.
+template <class T>
+struct MoveCase {
+    const char* fen;
+    const char* move;
+    T expected;
+};
+
+// Asks question(position, move) for every row; the row's move must be legal in its position.
+template <class T, size_t N, class Question>
+void expect_answers(const MoveCase<T> (&cases)[N], Question question) {
+    for (const MoveCase<T>& c : cases) {
+        const auto pos = position_from(c.fen);
+        const Move m = legal_move(*pos, c.move);
+        ASSERT_NE(m, 0) << c.fen << " / " << c.move;
+        EXPECT_EQ(question(*pos, m), c.expected) << c.fen << " / " << c.move;
+    }
+}
+
 // Every invariant of the current record: disjoint and consistent piece sets, king squares, keys,
 // sums, and derived sets equal to a fresh recomputation. Empty when all hold, else the first fault.
 inline std::string broken_invariant(Position& pos) {

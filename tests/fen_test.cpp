@@ -225,17 +225,11 @@ TEST(MoveText, EveryLegalMoveRoundTrips) {
     EXPECT_EQ(square_to_string(20), "e3");
 }
 
-struct SanCase {
-    const char* fen;
-    const char* move;
-    const char* san;
-};
-
 TEST(MoveText, ShortAlgebraic) {
     const char* const castles = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* const knights = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
     const char* const rooks = "k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1";
-    const SanCase cases[] = {
+    const MoveCase<std::string> cases[] = {
         {START, "e2e4", "e4"},
         {START, "g1f3", "Nf3"},
         {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4d5", "exd5"},
@@ -258,12 +252,7 @@ TEST(MoveText, ShortAlgebraic) {
         {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", "e2c3", "Nc3+"},
         {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", "e1e2", "Kxe2"},
     };
-    for (const SanCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " / " << c.move;
-        EXPECT_EQ(pos->move_to_san(m), c.san) << c.fen << " / " << c.move;
-    }
+    expect_answers(cases, [](const Position& pos, Move m) { return pos.move_to_san(m); });
 }
 
 TEST(Diagram, BoardLinesThenFen) {

@@ -9,18 +9,12 @@
 
 namespace {
 
-struct ExchangeCase {
-    const char* fen;
-    const char* move;
-    int value;
-};
-
 TEST(Exchange, SelfTestRowsAndFurtherCases) {
     for (const SeeTest* t = SEE_TESTS; t->fen; ++t) {
         const auto pos = position_from(t->fen);
         EXPECT_EQ(pos->see(pos->parse_move(t->move)), t->value) << t->fen << " " << t->move;
     }
-    const ExchangeCase cases[] = {
+    const MoveCase<int> cases[] = {
         // An under-promotion is valued as if the new piece were a queen once it is taken.
         {"k6K/3P4/2n5/8/8/8/8/8 w - -", "d7d8n", -760},
         {"k6K/3P4/8/8/8/8/8/8 w - -", "d7d8n", 240},
@@ -38,12 +32,7 @@ TEST(Exchange, SelfTestRowsAndFurtherCases) {
         {"3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 85},
         {"3rk3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},
     };
-    for (const ExchangeCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " " << c.move;
-        EXPECT_EQ(pos->see(m), c.value) << c.fen << " " << c.move;
-    }
+    expect_answers(cases, [](const Position& pos, Move m) { return pos.see(m); });
 }
 
 TEST(Exchange, SelfTestReportsTheFirstWrongValue) {
@@ -76,15 +65,10 @@ TEST(Exchange, SelfTestReportsTheFirstWrongValue) {
               "should be 10\n");
 }
 
-struct CheckCase {
-    const char* fen;
-    const char* move;
-    int check;   // 0 none, 1 direct, 2 discovered
-};
-
+// 0 no check, 1 direct, 2 discovered.
 TEST(Checks, DirectAndDiscovered) {
     const char* const battery = "4k3/8/8/8/8/8/4B3/4R1K1 w - - 0 1";
-    const CheckCase cases[] = {
+    const MoveCase<int> cases[] = {
         // A bishop in front of its rook discovers check wherever it goes, also when it checks itself.
         {battery, "e2d3", 2},
         {battery, "e2b5", 2},
@@ -121,12 +105,7 @@ TEST(Checks, DirectAndDiscovered) {
         {"4k3/8/8/8/8/8/4K3/4R3 w - - 0 1", "e2e3", 0},
         {"4K3/8/8/8/8/8/6k1/8 b - - 0 1", "g2h3", 0},
     };
-    for (const CheckCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " " << c.move;
-        EXPECT_EQ(pos->gives_check(m), c.check) << c.fen << " " << c.move;
-    }
+    expect_answers(cases, [](const Position& pos, Move m) { return pos.gives_check(m); });
 }
 
 // Every legal move that leaves the opponent in check is reported as a check, in positions of
@@ -158,14 +137,8 @@ TEST(Checks, AgreeWithTheBoardAfterTheMove) {
     EXPECT_GT(checks, 1000);
 }
 
-struct MoveTestCase {
-    const char* fen;
-    const char* move;
-    bool expected;
-};
-
 TEST(MoveKinds, Tactical) {
-    const MoveTestCase cases[] = {
+    const MoveCase<bool> cases[] = {
         {"8/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", true},
         {"8/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7b8n", true},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},
@@ -174,16 +147,11 @@ TEST(MoveKinds, Tactical) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", false},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", true},
     };
-    for (const MoveTestCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " " << c.move;
-        EXPECT_EQ(pos->is_tactical(m), c.expected) << c.fen << " " << c.move;
-    }
+    expect_answers(cases, [](const Position& pos, Move m) { return pos.is_tactical(m); });
 }
 
 TEST(MoveKinds, PassedPawnPush) {
-    const MoveTestCase cases[] = {
+    const MoveCase<bool> cases[] = {
         {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4e5", true},
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},
         {"4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", "e4e5", false},
@@ -195,12 +163,7 @@ TEST(MoveKinds, PassedPawnPush) {
         {"4k3/8/8/4p3/8/5P2/8/4K3 b - - 0 1", "e5e4", false},
         {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6", false},
     };
-    for (const MoveTestCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " " << c.move;
-        EXPECT_EQ(pos->is_passer_push(m), c.expected) << c.fen << " " << c.move;
-    }
+    expect_answers(cases, [](const Position& pos, Move m) { return pos.is_passer_push(m); });
 }
 
 }  // namespace
