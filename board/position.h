@@ -68,7 +68,8 @@ struct Position {
     void play(Move m);
     // Takes back the move of the current record; does nothing at the first record.
     void undo();
-    // True for a repetition, the fifty-move rule or insufficient material.
+    // True for a repetition, the fifty-move rule or insufficient material; the repetition walk
+    // compares records back to the first one and never below it.
     bool is_draw() const;
     // Transposition-table key: position key with castling rights and en-passant square.
     uint64_t full_key() const;
@@ -89,7 +90,8 @@ struct Position {
     void set_fen(const std::string& fen);
     // FEN text of the current position, six fields.
     std::string get_fen() const;
-    // The move the coordinate text denotes here, or 0 for text that is not move text; not checked for legality.
+    // The move the coordinate text denotes here (only its first five characters are read), or 0 for
+    // text that is not move text; not checked for legality.
     Move parse_move(const std::string& text) const;
     // Short algebraic text of a legal move, taken before it is played.
     std::string move_to_san(Move m) const;
