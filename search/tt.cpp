@@ -6,10 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "board/bitboard.h"
 
 TranspositionTable TT;
@@ -19,16 +15,11 @@ namespace {
 constexpr uint64_t CLUSTER_BYTES = sizeof(TTCluster);
 static_assert(CLUSTER_BYTES == 64, "a cluster fills one 64-byte line");
 
-// Boundary a table of at least this size starts on: one large page of the processor, so that
-// the system can back it with large pages and the probe at every node misses the address
-// translation cache less often. Smaller tables start on a cache line.
-constexpr uint64_t LARGE_PAGE_BYTES = uint64_t(1) << 21;
-
 // Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
-constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - LARGE_PAGE_BYTES) / CLUSTER_BYTES;
+constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - CLUSTER_BYTES) / CLUSTER_BYTES;
 
-// Zeroed storage for count clusters: the block and its first aligned cluster; both null when
-// it cannot be obtained.
+// Zeroed storage for count clusters: the block and its first cluster, which starts on a cache
+// line so that a probe reads one line; both null when it cannot be obtained.
 struct ClusterBlock {
     void* storage;
     TTCluster* clusters;
@@ -36,18 +27,13 @@ struct ClusterBlock {
 ClusterBlock allocate_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, nullptr};
     const size_t bytes = size_t(count * CLUSTER_BYTES);
-    const size_t align = bytes >= LARGE_PAGE_BYTES ? size_t(LARGE_PAGE_BYTES) : size_t(CLUSTER_BYTES);
-    size_t space = bytes + align;
+    size_t space = bytes + CLUSTER_BYTES;
     // calloc leaves fresh pages untouched until first use, so an oversized table costs nothing
     // before it is used.
     void* storage = std::calloc(space, 1);
     if (!storage) return {nullptr, nullptr};
     void* start = storage;
-    std::align(align, bytes, start, space);   // cannot fail: align bytes of slack were added
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // A hint only: where large pages are unavailable nothing changes.
-    if (align == LARGE_PAGE_BYTES) madvise(start, bytes, MADV_HUGEPAGE);
-#endif
+    std::align(CLUSTER_BYTES, bytes, start, space);   // cannot fail: a cluster's bytes of slack were added
     return {storage, static_cast<TTCluster*>(start)};
 }
 

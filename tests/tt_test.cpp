@@ -59,7 +59,7 @@ TEST(TtSize, ClusterCountIsLargestPowerOfTwoWithinBytes) {
     for (const SizeCase& c : cases) EXPECT_EQ(tt_cluster_count_for(c.bytes), c.clusters) << c.bytes << " bytes";
 }
 
-TEST(TtSize, ResizeHoldsThatManyClustersAndStartsEmpty) {
+TEST(TtSize, ResizeHoldsThatManyAlignedClustersAndStartsEmpty) {
     const SizeCase cases[] = {
         {0, 1}, {63, 1}, {64, 1}, {127, 1}, {128, 2}, {MB, 16384}, {32 * MB, 524288}, {100 * MB, 1048576},
     };
@@ -69,7 +69,9 @@ TEST(TtSize, ResizeHoldsThatManyClustersAndStartsEmpty) {
         t.new_search();
         EXPECT_TRUE(t.resize(c.bytes)) << c.bytes;
         EXPECT_EQ(t.cluster_count, c.clusters) << c.bytes;
-        EXPECT_NE(t.clusters, nullptr);
+        ASSERT_NE(t.clusters, nullptr);
+        // A cluster is one cache line: a probe must not straddle two.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t.clusters) % 64, 0u) << c.bytes;
         EXPECT_EQ(t.generation, 0);
         EXPECT_EQ(t.probe(key_of(7)), nullptr) << c.bytes;
         // The last cluster is part of the storage.
