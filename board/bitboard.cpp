@@ -84,19 +84,6 @@ namespace {
 
 bool tables_built = false;
 
-constexpr uint64_t DE_BRUIJN = 0x07EDD5E59A4E28C2ULL;
-
-struct DeBruijnTable {
-    int index[64];
-    constexpr DeBruijnTable() : index() {
-        for (int i = 0; i < 64; ++i) index[((uint64_t(1) << i) * DE_BRUIJN) >> 58] = i;
-    }
-};
-// [(lowest bit x DE_BRUIJN) >> 58]: the square of that bit.
-constexpr DeBruijnTable DE_BRUIJN_INDEX;
-
-int lowest_square(Bitboard b) { return DE_BRUIJN_INDEX.index[((b & (0 - b)) * DE_BRUIJN) >> 58]; }
-
 struct Step {
     int dr, df;
 };
@@ -134,17 +121,14 @@ Bitboard relevant_mask(Square s, const Step* steps) {
     return result;
 }
 
-// Fills one segment: every subset of the mask, by the bits of its index over the ascending mask squares.
+// Fills one segment: every subset of the mask, from the empty set up, each the next after the
+// previous when the mask's squares are read as the bits of a counter (the carry-rippler step).
 void fill_segment(Square s, Bitboard mask, uint64_t magic, int shift, Bitboard* segment, const Step* steps) {
-    Square q[12];
-    int n = 0;
-    for (Bitboard b = mask; b; b &= b - 1) q[n++] = lowest_square(b);
-    for (uint32_t i = 0; i < (uint32_t(1) << n); ++i) {
-        Bitboard occ = 0;
-        for (int j = 0; j < n; ++j)
-            if (i & (uint32_t(1) << j)) occ |= square_bb(q[j]);
+    Bitboard occ = 0;
+    do {
         segment[(occ * magic) >> shift] = ray_walk(s, occ, steps);
-    }
+        occ = (occ - mask) & mask;
+    } while (occ);
 }
 
 #ifndef NDEBUG
