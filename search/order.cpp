@@ -2,8 +2,6 @@
 #include "search/order.h"
 
 #include <cassert>
-#include <cstring>
-#include <type_traits>
 
 #include "board/movegen.h"
 
@@ -57,10 +55,7 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
 
     Move list[MAX_MOVES];
     count = int(gen_moves(p, GenMode(gen_mode), list) - list);
-    // Every entry starts with move 0; the first count are overwritten by score_all, so only
-    // the rest is cleared, in one block.
-    static_assert(std::is_trivially_copyable<MoveOrdererEntry>::value, "entries are cleared as bytes");
-    std::memset(static_cast<void*>(entries + count), 0, sizeof(MoveOrdererEntry) * size_t(MAX_MOVES - count));
+    // Entries from count on are left as they are: next and previous read only below count.
     score_all(list);
 }
 

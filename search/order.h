@@ -49,7 +49,7 @@ struct MoveOrderer {
     Move tt_move;
     int node_type;
     HistoryTable* history;
-    MoveOrdererEntry entries[MAX_MOVES];   // generation order until picking reorders them
+    MoveOrdererEntry entries[MAX_MOVES];   // the first count: generation order until picking reorders them
     int index;             // next entry to hand out
     int count;             // moves generated
 

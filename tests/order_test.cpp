@@ -262,11 +262,10 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
     }
 }
 
-TEST_F(MoveOrdererScore, InitStoresItsArgumentsAndEmptiesEveryEntry) {
+TEST_F(MoveOrdererScore, InitStoresItsArguments) {
     auto pos = position_of(MIXED);
     const Move killers[2] = {QD3, RH2};
     MoveOrderer mo;
-    for (MoveOrdererEntry& e : mo.entries) e = {0xffff, 1, 2};
     mo.index = 7;
     mo.init(*pos, GEN_ALL, killers, QXG5, NODE_CUT, &hist);
     EXPECT_EQ(mo.pos, pos.get());
@@ -275,8 +274,45 @@ TEST_F(MoveOrdererScore, InitStoresItsArgumentsAndEmptiesEveryEntry) {
     EXPECT_EQ(mo.node_type, NODE_CUT);
     EXPECT_EQ(mo.history, &hist);
     EXPECT_EQ(mo.index, 0);
-    ASSERT_GT(mo.count, 0);
-    for (int i = mo.count; i < MAX_MOVES; ++i) ASSERT_EQ(mo.entries[i].move, 0) << i;
+}
+
+TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
+    // A first init fills many entries; a second one on a node with fewer (or no) moves, part
+    // drained or not, must hand out and step back over its own moves only.
+    const char* const MANY = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    struct ReuseCase {
+        const char* name;
+        const char* fen;
+        int mode;
+        int drained_first;
+    } cases[] = {
+        {"after a full drain, a position with few moves", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", GEN_ALL, 218},
+        {"without a drain, quiescence captures", MIXED, GEN_CAPTURES, 0},
+        {"after a partial drain, a mate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", GEN_ALL, 5},
+    };
+    for (const auto& c : cases) {
+        auto many = position_of(MANY);
+        auto pos = position_of(c.fen);
+        MoveOrderer mo;
+        mo.init(*many, GEN_ALL, nullptr, 0, NODE_PV, &hist);
+        ASSERT_EQ(mo.count, 218);
+        int see = 0;
+        for (int i = 0; i < c.drained_first; ++i) ASSERT_NE(mo.next(see), 0) << c.name;
+
+        mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
+        Move list[MAX_MOVES];
+        std::vector<Move> generated(list, gen_moves(*pos, GenMode(mo.gen_mode), list));
+        std::vector<Move> handed;
+        for (Move m; (m = mo.next(see)) != 0;) handed.push_back(m);
+        EXPECT_EQ(mo.next(see), 0) << c.name;
+        std::vector<Move> stepped_back;
+        for (Move m; (m = mo.previous()) != 0;) stepped_back.push_back(m);
+        std::sort(generated.begin(), generated.end());
+        std::sort(handed.begin(), handed.end());
+        std::sort(stepped_back.begin(), stepped_back.end());
+        EXPECT_EQ(handed, generated) << c.name;
+        EXPECT_EQ(stepped_back, generated) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- handing out
