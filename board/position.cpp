@@ -245,6 +245,17 @@ uint64_t Position::full_key() const {
     return k;
 }
 
+uint64_t Position::key_after(Move m) const {
+    uint64_t k = cur->key ^ ZOBRIST_TURN ^ ZOBRIST_CASTLE[cur->castling];
+    if (m == 0) return k;
+    const Colour us = turn;
+    const Square from = move_from(m), to = move_to(m);
+    const PieceType moving = piece_on[from], victim = piece_on[to];
+    k ^= ZOBRIST_PIECE[us][moving][from] ^ ZOBRIST_PIECE[us][moving][to];
+    if (victim != NO_PIECE) k ^= ZOBRIST_PIECE[us ^ 1][victim][to];
+    return k;
+}
+
 bool Position::key_ok() const {
     uint64_t key = turn == BLACK ? ZOBRIST_TURN : 0;
     uint64_t pawn_key = key;

@@ -73,6 +73,10 @@ struct Position {
     bool is_draw() const;
     // Transposition-table key: position key with castling rights and en-passant square.
     uint64_t full_key() const;
+    // full_key() after the side to move plays the legal move m (0: the null move), computed before;
+    // exact unless m castles, changes castling rights, makes an en-passant square, captures en
+    // passant or promotes. Serves to prefetch the child's table entry.
+    uint64_t key_after(Move m) const;
     // Diagnostics: keys and sums recomputed from the board agree with the current record.
     bool key_ok() const;
     bool psq_ok() const;

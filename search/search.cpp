@@ -151,6 +151,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
         if (see_only) {
             v = frame->eval + see;
         } else {
+            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -qsearch(pos, -beta, -a, depth - 1, -node_type, frame + 1);
             pos.undo();
@@ -235,6 +236,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     Move threat = 0;
     if (node_type != NODE_PV && !frame->in_iid && !in_check && quiet_beta && frame->eval >= beta && has_pieces) {
         const int r = 3 + depth / 4 + (frame->eval - 84 > beta ? 1 : 0);
+        TT.prefetch(pos.key_after(0));
         pos.play(0);
         (frame + 1)->after_null = true;
         int v = -search(pos, -beta, -alpha, depth - r, NODE_ALL, frame + 1);
@@ -303,6 +305,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         int v;
         if (picks == 1) {
             frame->reduction = 0;
+            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
         } else {
@@ -316,6 +319,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
                 }
             }
             frame->reduction = r;
+            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -search(pos, -alpha - 1, -alpha, new_depth - r, NODE_CUT, frame + 1);
             if (v > alpha && r != 0) v = -search(pos, -alpha - 1, -alpha, new_depth, NODE_ALL, frame + 1);

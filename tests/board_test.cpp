@@ -364,7 +364,7 @@ TEST(PlayUndo, UndoAtTheFirstRecordChangesNothing) {
 }
 
 // Seeded random play from varied positions, null moves included: every invariant after each move,
-// and each take-back restores the exact board and record.
+// the key predicted before it, and each take-back restores the exact board and record.
 TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
     const char* const starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -376,6 +376,7 @@ TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
     };
     std::mt19937_64 rng(99);
     int moves_played = 0;
+    int exact_keys = 0;
     for (int game = 0; game < 60; ++game) {
         const auto pos = position_from(starts[game % 6]);
         std::vector<BoardSnapshot> history;
@@ -386,10 +387,19 @@ TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
             const bool null_move = !pos->cur->checkers && rng() % 16 == 0;
             const Move m = null_move ? Move(0) : list[rng() % uint64_t(end - list)];
             history.emplace_back(*pos);
+            const uint64_t predicted = pos->key_after(m);
+            const int rights = pos->cur->castling;
             pos->play(m);
             ++moves_played;
             const std::string fault = broken_invariant(*pos);
             ASSERT_EQ(fault, "") << "after " << move_to_string(m) << " reaching " << pos->get_fen();
+            // The predicted key is exact for all moves but those its contract names.
+            const bool exact = pos->cur->castling == rights && pos->cur->ep == NO_SQUARE &&
+                               move_kind(m) != MOVE_EN_PASSANT && move_kind(m) != MOVE_PROMOTION;
+            if (exact) {
+                ASSERT_EQ(pos->full_key(), predicted) << "key_after " << move_to_string(m);
+                ++exact_keys;
+            }
             ASSERT_EQ(pos->king_attackers(pos->turn ^ 1), 0u) << "mover left in check: " << pos->get_fen();
         }
         while (!history.empty()) {
@@ -400,6 +410,7 @@ TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
         }
     }
     EXPECT_GT(moves_played, 3000);
+    EXPECT_GT(exact_keys, 3000);
 }
 
 // ---------------------------------------------------------------- derived sets
