@@ -1,7 +1,6 @@
 // Perft and the self-tests of the board core: leaf counts and exchange values of built-in positions.
 #include "frontend/perft.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <iostream>
@@ -9,6 +8,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "search/search.h"
 
 // Rows {FEN, depth, leaves}; a row without FEN ends the table.
 const PerftTest PERFT_TESTS[] = {
@@ -33,15 +33,6 @@ const SeeTest SEE_TESTS[] = {
     {nullptr, nullptr, 0},
 };
 
-namespace {
-
-int64_t now_micros() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 // Leaves of the legal-move tree below pos to depth (1 for depth 0 or less); at ply 0 one line per root
 // move, after its subtree has been counted.
 uint64_t perft(Position& pos, int depth, int ply) {
@@ -65,10 +56,10 @@ uint64_t perft(Position& pos, int depth, int ply) {
 }
 
 // True when every row's leaf count matches; the first mismatch reports "Incorrect perft" on standard
-// error and ends the run without the speed line.
+// error and ends the run without the speed line. The speed is timed by the monotonic clock.
 bool test_perft(const PerftTest* tests) {
     const auto pos = std::make_unique<Position>();
-    const int64_t start = now_micros();
+    const int64_t start = clock_micros();
     uint64_t leaves = 0;
     for (const PerftTest* t = tests; t->fen; ++t) {
         std::cout << t->fen << std::endl;
@@ -80,7 +71,7 @@ bool test_perft(const PerftTest* tests) {
         }
         leaves += count;
     }
-    int64_t elapsed = now_micros() - start;
+    int64_t elapsed = clock_micros() - start;
     if (elapsed < 1) elapsed = 1;
     if (elapsed > INT_MAX) elapsed = INT_MAX;
     const double speed = double(float(leaves) / float(int(elapsed))) * 1e6;
