@@ -38,7 +38,7 @@ void bench(int depth) {
     auto pos = std::make_unique<Position>();
     SearchLimits limits;
     limits.depth = depth;
-    TT.resize(uint64_t(DEFAULT_HASH_MB) << 20);
+    TT.resize(DEFAULT_HASH_MB * BYTES_PER_MB);
 
     uint64_t signature = 0;
     const int64_t start = clock_micros();

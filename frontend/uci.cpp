@@ -16,7 +16,6 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 
 namespace {
 
-constexpr uint64_t MB = uint64_t(1) << 20;
 // Longest command line kept; the bytes beyond it are read and dropped with the line.
 constexpr size_t MAX_LINE_LENGTH = size_t(1) << 20;
 // Longest piece of an input word echoed in an "info string" line.
@@ -46,6 +45,7 @@ std::string printable(const std::string& word) {
     return out;
 }
 
+// Writes text as one "info string" line.
 void write_info_string(const std::string& text) { std::cout << "info string " << text << std::endl; }
 
 // True when another word follows on the line (blanks are skipped).
@@ -54,11 +54,14 @@ bool value_follows(std::istream& in) {
     return !in.eof();
 }
 
+// The reply to "uci": identity, the two options (the Hash range is the one set_option clamps to),
+// "uciok"; flushed once at the end.
 void write_uci_block() {
     std::cout << "id name Marrowvane 4.0.1\n"
                  "id author Jorund Alvesk\n"
-                 "option name Hash type spin default 32 min 1 max 8192\n"
-                 "option name Clear Hash type button\n"
+              << "option name Hash type spin default " << DEFAULT_HASH_MB << " min " << HASH_MB_MIN << " max "
+              << HASH_MB_MAX << "\n"
+              << "option name Clear Hash type button\n"
                  "uciok"
               << std::endl;
 }
@@ -105,6 +108,8 @@ Move fallback_move(const Position& pos, const LegalMoves& legal) {
     return legal.list[0];
 }
 
+// "go": searches under the limits read from the line and answers "bestmove" with a legal move,
+// or "0000" when there is none.
 void go(Position& pos, std::istream& in) {
     const SearchLimits limits = parse_go(in, pos.turn);
     Move best = search_driver(pos, limits);
@@ -113,18 +118,20 @@ void go(Position& pos, std::istream& in) {
     std::cout << "bestmove " << (best ? move_to_string(best) : "0000") << std::endl;
 }
 
+// "setoption": the option name is its words joined without blanks ("Clear Hash" is "ClearHash").
 void set_option(std::istream& in) {
     std::string word, name;
     if (!(in >> word) || word != "name") return;
     while (in >> word && word != "value") name += word;
     if (name == "Hash") {
         uint64_t mb;
-        if (read_hash_mb(in, mb)) TT.resize(mb * MB);
+        if (read_hash_mb(in, mb)) TT.resize(mb * BYTES_PER_MB);
     } else if (name == "ClearHash") {
         TT.clear();
     }
 }
 
+// "eval": the diagram, the FEN and the static score from the side to move's view.
 void write_eval(const Position& pos) {
     const int score = evaluate(pos);
     print_position(std::cout, pos) << "eval = " << score << std::endl;
@@ -153,7 +160,7 @@ bool read_line(std::istream& in, std::string& line, bool& too_long) {
 
 UciSession::UciSession() {
     pos.set_fen(START_FEN);
-    TT.resize(uint64_t(DEFAULT_HASH_MB) * MB);
+    TT.resize(DEFAULT_HASH_MB * BYTES_PER_MB);
 }
 
 bool UciSession::handle_line(const std::string& line) {

@@ -8,11 +8,15 @@
 #include "board/position.h"
 #include "search/search.h"
 
+// FEN text of the start position of a game ("position startpos").
 extern const char* const START_FEN;
+// Size of the transposition table in megabytes at start-up and for the bench.
 constexpr int DEFAULT_HASH_MB = 32;
 // Range of the "Hash" option in megabytes; values outside it are clamped.
 constexpr int HASH_MB_MIN = 1;
 constexpr int HASH_MB_MAX = 8192;
+// Bytes in one megabyte of the "Hash" option.
+constexpr uint64_t BYTES_PER_MB = uint64_t(1) << 20;
 
 // The state of one interactive session: the game position and a scratch board for checking
 // FEN text before it is accepted. About half a megabyte: keep it static or on the heap.
@@ -28,6 +32,7 @@ struct UciSession {
 
 // The "go" limits read from the words after "go", for the side to move.
 SearchLimits parse_go(std::istream& words, Colour side);
+// The same, read from text.
 SearchLimits parse_go(const std::string& words, Colour side);
 // Reads the "Hash" value in megabytes, clamped to HASH_MB_MIN..HASH_MB_MAX; false when it is not a number.
 bool read_hash_mb(std::istream& words, uint64_t& mb);

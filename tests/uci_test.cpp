@@ -27,7 +27,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr uint64_t MB = uint64_t(1) << 20;
+constexpr uint64_t MB = BYTES_PER_MB;
 
 // ---------------------------------------------------------------- running the executable
 
