@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "board/notation.h"
 #include "frontend/bench.h"
 #include "frontend/uci.h"
 #include "search/tt.h"
@@ -400,6 +399,12 @@ TEST(Bench, DepthIsReadAsTheCLibraryReadsIt) {
 
 // ---------------------------------------------------------------- the session, in process
 
+// A session of its own (it holds two positions, too large for the stack), after the tables are filled.
+std::unique_ptr<UciSession> new_session() {
+    (void)TABLES_READY;
+    return std::make_unique<UciSession>();
+}
+
 // Sends standard output to a string while it lives.
 struct CoutCapture {
     std::ostringstream text;
@@ -465,7 +470,7 @@ struct HashCase {
 };
 
 TEST(UciSessionOptions, HashOptionResizesTheTable) {
-    auto session = std::make_unique<UciSession>();
+    const auto session = new_session();
     const uint64_t default_clusters = tt_cluster_count_for(DEFAULT_HASH_MB * MB);
     const HashCase cases[] = {
         {"setoption name Hash value 64", 64 * MB / 64},
@@ -523,7 +528,7 @@ TEST(UciSessionOptions, HashValueIsClampedToTheAnnouncedRange) {
 }
 
 TEST(UciSessionOptions, ClearingCommandsEmptyTheTable) {
-    auto session = std::make_unique<UciSession>();
+    const auto session = new_session();
     struct Case {
         const char* line;
         bool clears;
@@ -549,7 +554,7 @@ TEST(UciSessionOptions, ClearingCommandsEmptyTheTable) {
 }
 
 TEST(UciSessionLines, OnlyQuitEndsTheSession) {
-    auto session = std::make_unique<UciSession>();
+    const auto session = new_session();
     struct Case {
         const char* line;
         bool goes_on;
@@ -568,7 +573,7 @@ TEST(UciSessionLines, OnlyQuitEndsTheSession) {
 
 // The game part of the record stack stays bounded however long the game, leaving the search its room.
 TEST(UciSessionLines, LongGameKeepsTheRecordStackBounded) {
-    auto session = std::make_unique<UciSession>();
+    const auto session = new_session();
     CoutCapture out;
     session->handle_line(long_game_line());
     EXPECT_EQ(out.text.str(), "");
