@@ -195,7 +195,7 @@ if [ "$(field native perft)" != 0 ]; then
   cat "$OUT/native.perft.err" >&2
   echo "cross: the native perft suite fails" >&2; exit 1
 fi
-if [ "$BENCH_SIGNATURE" != unset ] && [ "$NATIVE_SIG" != "$BENCH_SIGNATURE" ]; then
+if [ "$NATIVE_SIG" != "$BENCH_SIGNATURE" ]; then
   fault "native: bench $BENCH_DEPTH signature $NATIVE_SIG, recorded $BENCH_SIGNATURE"
 fi
 note "native: bench $BENCH_DEPTH signature $NATIVE_SIG ($(field native bench_s)s), perft x ($(field native perft_s)s), deep search ($(field native deep_s)s)"
