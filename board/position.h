@@ -30,6 +30,12 @@ struct PlyState {
     Bitboard attacks[2][7]; // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, 6 = union]
 };
 
+// Squares from which a piece of each type of the side to move would attack the enemy king,
+// with the record's occupancy: [piece type PAWN..KING, NO_PIECE (always empty)].
+struct CheckSquares {
+    Bitboard by_piece[7];
+};
+
 // Most game records kept by compact_history(); the rest of the stack is the search's room.
 constexpr int GAME_PLIES_LIMIT = 600;
 // Records that compact_history() keeps when it trims the game part.
@@ -108,7 +114,11 @@ struct Position {
     // True for a pawn move whose pawn is passed on arrival in the opponent's half.
     bool is_passer_push(Move m) const;
     // 0 no check, 1 direct check, 2 discovered check.
-    int gives_check(Move m) const;
+    int gives_check(Move m) const { return gives_check(m, check_squares()); }
+    // The same, given check_squares() of the current record (one set of lookups for a whole node).
+    int gives_check(Move m, const CheckSquares& checks) const;
+    // The side to move's check squares in the current record.
+    CheckSquares check_squares() const;
     // Static exchange value of the move from the mover's side, in SEE_VALUE units.
     int see(Move m) const;
 };

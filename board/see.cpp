@@ -32,8 +32,24 @@ bool Position::is_passer_push(Move m) const {
     return !((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & FILE_AHEAD[us][to]);
 }
 
+// Check squares of the side to move: an attack set seen from the enemy king's square is the
+// set of squares from which the same piece type attacks the king.
+CheckSquares Position::check_squares() const {
+    const Square eksq = king_sq[turn ^ 1];
+    const Bitboard o = cur->occupancy;
+    CheckSquares cs;
+    cs.by_piece[PAWN] = PAWN_ATTACKS[turn ^ 1][eksq];
+    cs.by_piece[KNIGHT] = KNIGHT_ATTACKS[eksq];
+    cs.by_piece[BISHOP] = bishop_attacks(eksq, o);
+    cs.by_piece[ROOK] = rook_attacks(eksq, o);
+    cs.by_piece[QUEEN] = cs.by_piece[BISHOP] | cs.by_piece[ROOK];
+    cs.by_piece[KING] = KING_ATTACKS[eksq];
+    cs.by_piece[NO_PIECE] = 0;
+    return cs;
+}
+
 // 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
-int Position::gives_check(Move m) const {
+int Position::gives_check(Move m, const CheckSquares& checks) const {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     const Colour us = turn;
@@ -50,9 +66,8 @@ int Position::gives_check(Move m) const {
         return (attacks_from(move_promotion(m), to, o) & king) ? 1 : 0;
     }
 
-    const PieceType piece = PieceType(piece_on[from]);
-    const Bitboard direct = piece == PAWN ? PAWN_ATTACKS[us][to] : attacks_from(piece, to, occupancy);
-    if (direct & king) return 1;
+    // The moving piece attacks the king from to exactly when the king attacks to as that piece.
+    if ((checks.by_piece[piece_on[from]] >> to) & 1) return 1;
 
     if (kind == MOVE_EN_PASSANT) {
         const Square victim = us == WHITE ? to - 8 : to + 8;

@@ -127,12 +127,13 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
     mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type, &HISTORY);
     const int fut_base = frame->eval + QSEARCH_FUTILITY_MARGIN;
     const bool see_only = depth < QSEARCH_SEE_ONLY_DEPTH && !in_check;
+    const CheckSquares checks = pos.check_squares();
 
     while (a < beta) {
         int see;
         const Move m = pick(mo, frame, see);
         if (!m) break;
-        int gc = pos.gives_check(m);
+        int gc = pos.gives_check(m, checks);
 
         if (gc == 0 && !in_check && node_type != NODE_PV) {
             int fut = futility_value(pos, m, fut_base);
@@ -270,6 +271,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     int best_score = -INFINITE_SCORE;
     int picks = 0;
     int bad_quiets = 0;
+    const CheckSquares checks = pos.check_squares();
 
     while (alpha < beta) {
         int see;
@@ -277,7 +279,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         if (!m) break;
         ++picks;
 
-        const bool check = pos.gives_check(m) != 0;
+        const bool check = pos.gives_check(m, checks) != 0;
         const int new_depth = (check && see >= 0) || single_reply ? depth : depth - 1;
         const bool tactical = pos.is_tactical(m);
         bool bad;
