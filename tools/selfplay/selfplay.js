@@ -12,12 +12,10 @@
 
 const os = require('os');
 const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
-const { Chess } = require('chess.js');
+const { Chess, DEFAULT_POSITION: START_FEN } = require('chess.js');
 const { Engine } = require('./engine');
 const { checkSearchInfos } = require('./uci_lines');
 const { playLan, firstIllegal } = require('./lines');
-
-const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
 // Opening lines from the start position, in coordinate text.
 const OPENING_LINES = [

@@ -12,11 +12,10 @@
 // shadow memory no such limit admits).
 
 const { spawnSync } = require('child_process');
-const { Chess } = require('chess.js');
+const { Chess, DEFAULT_POSITION: START_FEN } = require('chess.js');
 const { Engine } = require('./engine');
 const { playLan, isLegalLan, firstIllegal, seededRandom, knightShuffle, quietWalk } = require('./lines');
 
-const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const MOVES_218 = 'R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1';
 const KB = 1024;
 
@@ -91,6 +90,7 @@ class Session {
     this.steps = 0;
     this.hung = false; // set when a step got no answer in time
     this.skipped = 0;
+    this.allowDiagram = false; // set while "eval" lines may print the board diagram
   }
 
   // True (and the step counted as skipped) once the engine has ended or hung: nothing after
@@ -110,8 +110,7 @@ class Session {
   }
 
   // Sends the lines, then "isready", and checks the replies. expect: { infoStrings: n | 'any',
-  // position: [fen, moves] the position the engine now holds (for later searches),
-  // allowDiagram: the "eval" diagram lines are expected }.
+  // position: a Chess board of the position the engine now holds (for later searches) }.
   async step(name, lines, expect = {}, timeoutMs = 60000) {
     if (this.stopped()) return;
     this.steps++;
@@ -250,7 +249,6 @@ async function mainSession(args) {
   // Binary garbage: whole lines, then command words with garbage arguments.
   await s.step('position before garbage', ['position startpos moves e2e4 e7e5'],
     { position: positionAfter(START_FEN, ['e2e4', 'e7e5']) });
-  s.allowDiagram = false;
   await s.step('binary lines', garbageLines(300, 7, 2000), { infoStrings: 'any' });
   await s.step('64 KB without a newline', [garbageLines(1, 11, 65536)[0]], { infoStrings: 'any' });
   await s.step('reset', ['position startpos moves e2e4 e7e5'], { position: positionAfter(START_FEN, ['e2e4', 'e7e5']) });
