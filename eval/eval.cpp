@@ -77,6 +77,10 @@ int EvalContext::blend() const {
 // Static score of the position from the side to move's view, tempo not included.
 int evaluate(const Position& pos) {
     assert(evaluable(pos));
+#if defined(__GNUC__)
+    // The pawn-cache slot is read after the mobility pass; start loading it now.
+    __builtin_prefetch(&PAWN_CACHE[pos.cur->pawn_key & (PAWN_CACHE_SIZE - 1)]);
+#endif
     EvalContext ctx(pos);
     ctx.eval_material();
     ctx.eval_mobility();
