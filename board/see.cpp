@@ -124,8 +124,14 @@ int Position::see(Move m) const {
         const Square square = lsb(own & bb[side][capturer]);
 
         gain[k + 1] = SEE_VALUE[occupant] - gain[k];
-        o &= ~square_bb(square);
-        attackers |= (rook_attacks(to, o) & rooks) | (bishop_attacks(to, o) & bishops);
+        // The capturer's square opens only the line it stands on (a knight's none), so only
+        // that line's lookup can add an x-ray attacker.
+        const Bitboard gone = square_bb(square);
+        o &= ~gone;
+        if (gone & BISHOP_RAYS[to])
+            attackers |= bishop_attacks(to, o) & bishops;
+        else if (gone & ROOK_RAYS[to])
+            attackers |= rook_attacks(to, o) & rooks;
         attackers &= o;
 
         occupant = capturer;

@@ -27,6 +27,8 @@ TEST(Exchange, SelfTestRowsAndFurtherCases) {
         {"8/8/8/8/8/3k4/3n4/3RK3 w - - 0 1", "d1d2", 325},
         // The lower of two bishops takes first, which lets the black bishop behind it join.
         {"6K1/r1r5/8/8/1B1k2B1/2R5/1B6/b7 b - - 0 1", "c7c3", 325},
+        // A pawn's capture opens its diagonal: the queen behind it retakes.
+        {"4k3/8/8/4p3/3n4/2P5/1Q6/4K3 w - - 0 1", "c3d4", 325},
         // En passant: the captured pawn leaves its square, so the rook on d1 backs up the capture.
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 85},
         {"3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 85},
