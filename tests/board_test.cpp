@@ -30,7 +30,7 @@ Bitboard ray_walk(Square s, Bitboard occupancy, bool rook) {
     return result;
 }
 
-TEST(Keys, DrawsFollowTheSeedInTheStatedOrder) {
+TEST(Keys, DrawsFollowTheSeedInTableOrder) {
     EXPECT_EQ(ZOBRIST_PIECE[WHITE][PAWN][0], 0xa23f7e2075fc0663ULL);   // draw 1
     EXPECT_EQ(ZOBRIST_TURN, 0x2293b4795151a4f1ULL);                  // draw 769
     EXPECT_EQ(ZOBRIST_EP[63], 0xa5f98f59c0ff2caeULL);                 // draw 849
@@ -57,7 +57,7 @@ TEST(Keys, SecondInitialisationDoesNothing) {
 }
 
 // Mask sizes and shifts by square: the four short-index rook squares fold their index.
-TEST(SliderTables, MasksAndShiftsHaveTheStatedSizes) {
+TEST(SliderTables, MasksAndShiftsHaveTheirSizes) {
     for (Square s = 0; s < 64; ++s) {
         SCOPED_TRACE(square_to_string(s));
         const int f = file_of(s), r = rank_of(s);

@@ -1,4 +1,4 @@
-// Move generation: the exact lists and orders of every mode on small positions, the stated
+// Move generation: the exact lists and orders of every mode on small positions, the exact
 // contents of the capture and quiet-check lists, and perft over the suites and the built-in rows.
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(MoveLists, LegalityCases) {
     }
 }
 
-// ---------------------------------------------------------------- stated contents of the lists
+// ---------------------------------------------------------------- contents of the capture and quiet-check lists
 
 bool gives_check_after(Position& pos, Move m) {
     pos.play(m);
@@ -131,7 +131,7 @@ bool gives_check_after(Position& pos, Move m) {
 // (under-promotions left out, also those that capture);
 // the quiet-check list that follows holds exactly the legal quiet knight, bishop, rook and queen
 // moves that check, and pawn moves that check directly.
-TEST(MoveLists, CaptureAndQuietCheckListsHoldTheStatedSets) {
+TEST(MoveLists, CaptureAndQuietCheckListsHoldExactlyTheirMoves) {
     const std::vector<std::string> fens = sample_positions();
     int checked = 0, quiet_checks = 0;
     for (const std::string& fen : fens) {
