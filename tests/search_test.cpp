@@ -217,7 +217,8 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
     };
     for (const Case& c : cases) {
         // The poll must land within the same millisecond; retry a slow attempt.
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        bool measured = false;
+        for (int attempt = 0; attempt < 100 && !measured; ++attempt) {
             ALLOWANCE = c.allowance;
             NODE_COUNT = POLL_INTERVAL - 1;
             bool stopped = false;
@@ -231,8 +232,9 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
             if (clock_micros() - t0 >= 1000) continue;
             EXPECT_EQ(stopped, c.stops) << "allowance " << c.allowance << " elapsed " << c.elapsed_ms;
             EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL));
-            break;
+            measured = true;
         }
+        EXPECT_TRUE(measured) << "no poll landed within one millisecond";
     }
     ALLOWANCE = 0;
 }
