@@ -53,7 +53,7 @@ extern uint64_t ZOBRIST_EP[64];
 
 // Magic slider lookup, each [square]; SLIDER_ATTACKS holds every segment.
 extern Bitboard ROOK_MASK[64], BISHOP_MASK[64];
-extern uint64_t ROOK_MAGIC[64], BISHOP_MAGIC[64];
+extern const uint64_t ROOK_MAGIC[64], BISHOP_MAGIC[64];
 extern int ROOK_SHIFT[64], BISHOP_SHIFT[64];
 extern Bitboard SLIDER_ATTACKS[107648];
 extern Bitboard* ROOK_TABLE[64];
