@@ -60,7 +60,7 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
 }
 
 void MoveOrderer::score_all(const Move* list) {
-    for (int i = index; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         entries[i].move = list[i];
         score(entries[i]);
     }
