@@ -24,10 +24,7 @@ inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
 
 }  // namespace
 
-Position::Position() {
-    for (PlyState& st : states) st.last_move = 0;
-    clear();
-}
+Position::Position() { clear(); }
 
 void Position::clear() {
     turn = WHITE;

@@ -55,6 +55,7 @@ struct Position {
     int king_sq[2];
     int fullmove;
 
+    // The cleared position; records above the first hold nothing until play writes them.
     Position();
 
     // --- state, make and unmake ---
