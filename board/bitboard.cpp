@@ -231,9 +231,8 @@ void init_bitboards() {
         }
     }
 
-    constexpr Bitboard FILE_A = 0x0101010101010101ULL;
     for (int f = 0; f < 8; ++f)
-        ADJACENT_FILES[f] = (f > 0 ? FILE_A << (f - 1) : 0) | (f < 7 ? FILE_A << (f + 1) : 0);
+        ADJACENT_FILES[f] = (f > 0 ? file_bb(f - 1) : 0) | (f < 7 ? file_bb(f + 1) : 0);
     for (int r = 0; r < 8; ++r) {
         RANKS_AHEAD[WHITE][r] = r < 7 ? ~Bitboard(0) << (8 * (r + 1)) : 0;
         RANKS_AHEAD[BLACK][r] = r > 0 ? ~Bitboard(0) >> (8 * (8 - r)) : 0;
@@ -242,7 +241,7 @@ void init_bitboards() {
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (Square s = 0; s < 64; ++s) {
             Bitboard ahead = RANKS_AHEAD[c][rank_of(s)];
-            FILE_AHEAD[c][s] = (FILE_A << file_of(s)) & ahead;
+            FILE_AHEAD[c][s] = file_bb(file_of(s)) & ahead;
             ATTACK_SPAN[c][s] = ADJACENT_FILES[file_of(s)] & ahead;
             SHIELD_ZONE[c][s] = KING_ATTACKS[s] & ahead;
         }

@@ -68,6 +68,22 @@ void init_distance();
 
 inline Bitboard square_bb(Square s) { return Bitboard(1) << s; }
 
+// The a-file, the h-file and the first rank.
+constexpr Bitboard FILE_A_BB = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H_BB = FILE_A_BB << 7;
+constexpr Bitboard RANK_1_BB = 0xffULL;
+// All squares of the file 0..7 (a..h), of the rank 0..7 (1..8).
+inline Bitboard file_bb(int file) { return FILE_A_BB << file; }
+inline Bitboard rank_bb(int rank) { return RANK_1_BB << (8 * rank); }
+
+// Squares that c's pawns attack towards the a-file, and towards the h-file.
+inline Bitboard pawn_attacks_west(Colour c, Bitboard pawns) {
+    return c == WHITE ? (pawns & ~FILE_A_BB) << 7 : (pawns & ~FILE_A_BB) >> 9;
+}
+inline Bitboard pawn_attacks_east(Colour c, Bitboard pawns) {
+    return c == WHITE ? (pawns & ~FILE_H_BB) << 9 : (pawns & ~FILE_H_BB) >> 7;
+}
+
 // Rook, bishop and queen attacks from sq for the given occupancy (both colours).
 inline Bitboard rook_attacks(Square sq, Bitboard occ) {
     return ROOK_TABLE[sq][((occ & ROOK_MASK[sq]) * ROOK_MAGIC[sq]) >> ROOK_SHIFT[sq]];

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = FILE_A << 7;
-
 // Writes one normal move per target square, ascending.
 inline Move* emit_targets(Move* out, Square from, Bitboard targets) {
     while (targets) *out++ = make_move(from, pop_lsb(targets));
@@ -82,19 +79,18 @@ Move* gen_pawn_moves(const Position& pos, Move* out, Bitboard targets, bool unde
     Bitboard enemies = pos.occ[us ^ 1];
     if (st.ep != NO_SQUARE) enemies |= square_bb(st.ep);
 
-    Bitboard single, twice, c1, c2;
+    // c1: captures towards the a-file, c2: towards the h-file.
+    const Bitboard c1 = pawn_attacks_west(us, pawns) & enemies;
+    const Bitboard c2 = pawn_attacks_east(us, pawns) & enemies;
+    Bitboard single, twice;
     int push, c1_step, c2_step;   // to-square minus from-square
     if (us == WHITE) {
         single = (pawns << 8) & empty;
         twice = ((((pawns & PAWN_START_RANK[us]) << 8) & empty) << 8) & empty;
-        c1 = ((pawns & ~FILE_A) << 7) & enemies;
-        c2 = ((pawns & ~FILE_H) << 9) & enemies;
         push = 8, c1_step = 7, c2_step = 9;
     } else {
         single = (pawns >> 8) & empty;
         twice = ((((pawns & PAWN_START_RANK[us]) >> 8) & empty) >> 8) & empty;
-        c1 = ((pawns & ~FILE_A) >> 9) & enemies;
-        c2 = ((pawns & ~FILE_H) >> 7) & enemies;
         push = -8, c1_step = -9, c2_step = -7;
     }
 

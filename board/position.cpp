@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = FILE_A << 7;
-
 // [colour]: king-side and queen-side castling right.
 constexpr int KING_SIDE_RIGHT[2] = {1, 4};
 constexpr int QUEEN_SIDE_RIGHT[2] = {2, 8};
@@ -78,10 +75,7 @@ Bitboard Position::compute_attacks(Colour c) {
     Bitboard* a = cur->attacks[c];
     const Bitboard o = cur->occupancy;
     const Bitboard pawns = bb[c][PAWN];
-    if (c == WHITE)
-        a[PAWN] = ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
-    else
-        a[PAWN] = ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
+    a[PAWN] = pawn_attacks_west(c, pawns) | pawn_attacks_east(c, pawns);
 
     Bitboard knight = 0;
     for (Bitboard b = bb[c][KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];

@@ -4,14 +4,8 @@
 
 namespace {
 
-constexpr Bitboard FILE_A_BB = 0x0101010101010101ULL;
-constexpr Bitboard RANK_1_BB = 0xffULL;
-
 // Unstoppable passer's endgame bonus.
 constexpr int UNSTOPPABLE_BONUS = 549;
-
-inline Bitboard file_bb(int file) { return FILE_A_BB << file; }
-inline Bitboard rank_bb(int rank) { return RANK_1_BB << (8 * rank); }
 
 // Rank of s counted from c's own first rank, 0..7.
 inline int relative_rank(Colour c, Square s) { return c == WHITE ? rank_of(s) : 7 - rank_of(s); }
