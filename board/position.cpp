@@ -90,7 +90,7 @@ Bitboard Position::compute_attacks(Colour c) {
     a[ROOK] = line;
 
     a[KING] = KING_ATTACKS[king_sq[c]];
-    return a[NO_PIECE] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+    return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
 }
 
 Bitboard Position::hidden_pieces(bool mode, Colour c) const {

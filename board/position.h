@@ -12,6 +12,9 @@
 
 #include "board/types.h"
 
+// Index of the union entry of PlyState::attacks, after the piece types PAWN..KING.
+constexpr int ALL_ATTACKS = NO_PIECE;
+
 struct PlyState {
     int captured;         // piece type taken by the record's move (NO_PIECE for castling and en passant)
     int ep;               // square passed over by the last double push, or NO_SQUARE
@@ -21,13 +24,13 @@ struct PlyState {
     uint64_t pawn_key;    // pawns, kings and side to move
     Bitboard pinned;      // side to move's pieces pinned to its own king
     Bitboard discoverers; // side to move's pieces whose leaving uncovers a check
-    Bitboard attacked;    // squares attacked by the side not to move (== attacks[them][6])
+    Bitboard attacked;    // squares attacked by the side not to move (== attacks[them][ALL_ATTACKS])
     Bitboard checkers;    // enemy pieces giving check to the side to move
     Bitboard occupancy;   // all pieces
     int rule50;           // half-moves since the last capture or pawn move
     ScorePair psq[2];     // [colour]: sum of PSQ over the colour's pieces
     int piece_material[2];  // [colour]: sum of PSQ opening parts over knights, bishops, rooks, queens
-    Bitboard attacks[2][7]; // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, 6 = union]
+    Bitboard attacks[2][ALL_ATTACKS + 1]; // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, union]
 };
 
 // Squares from which a piece of each type of the side to move would attack the enemy king,

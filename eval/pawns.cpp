@@ -132,10 +132,10 @@ void EvalContext::eval_passer(Square s) {
     Bitboard attacked, defended;
     if (line & (pos.bb[them][ROOK] | pos.bb[them][QUEEN])) {
         attacked = path;
-        defended = path & st->attacks[us][6];
+        defended = path & st->attacks[us][ALL_ATTACKS];
     } else {
-        attacked = path & (pos.occ[them] | st->attacks[them][6]);
-        defended = (line & (pos.bb[us][ROOK] | pos.bb[us][QUEEN])) ? path : path & st->attacks[us][6];
+        attacked = path & (pos.occ[them] | st->attacks[them][ALL_ATTACKS]);
+        defended = (line & (pos.bb[us][ROOK] | pos.bb[us][QUEEN])) ? path : path & st->attacks[us][ALL_ATTACKS];
     }
 
     if (!attacked)

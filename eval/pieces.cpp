@@ -5,9 +5,6 @@
 
 namespace {
 
-// Index of the union entry of PlyState::attacks.
-constexpr int ALL_ATTACKS = 6;
-
 // Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
 constexpr ScorePair TRAPPED_MINOR = {85, 100};
 

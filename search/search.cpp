@@ -56,7 +56,7 @@ inline Bitboard threatened_pieces(const Position& pos) {
     Colour us = pos.turn, them = us ^ 1;
     const PlyState& st = *pos.cur;
     Bitboard own = pos.occ[us];
-    Bitboard loose = own & st.attacks[them][6] & ~st.attacks[us][6];
+    Bitboard loose = own & st.attacks[them][ALL_ATTACKS] & ~st.attacks[us][ALL_ATTACKS];
     Bitboard pawn_hit = (own & ~pos.bb[us][PAWN]) & st.attacks[them][PAWN];
     return loose | pawn_hit;
 }
