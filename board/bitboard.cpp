@@ -257,11 +257,10 @@ void init_distance() {
             dr = dr < 0 ? -dr : dr;
             DISTANCE[a][b] = df > dr ? df : dr;
         }
-    // King homes: e1/b1 for White, e8/b8 for Black.
-    constexpr Square HOME[2][2] = {{4, 1}, {60, 57}};
+    // King homes: e1/b1 for White, e8/b8 for Black (b1 and b8 three files left of the king's home).
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (Square s = 0; s < 64; ++s) {
-            int d0 = DISTANCE[s][HOME[c][0]], d1 = DISTANCE[s][HOME[c][1]];
+            int d0 = DISTANCE[s][KING_HOME[c]], d1 = DISTANCE[s][KING_HOME[c] - 3];
             KING_HOME_DISTANCE[c][s] = d0 < d1 ? d0 : d1;
         }
 }

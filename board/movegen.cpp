@@ -49,7 +49,7 @@ Move* emit_pawn_move(const Position& pos, Move* out, Square from, Square to, boo
     if (((st.pinned >> from) & 1) && !((DIRECTION_RAY[ksq][from] >> to) & 1)) return out;
     if (to == st.ep) {
         // The capture empties two squares at once; test the lines through both.
-        const Square victim = us == WHITE ? to - 8 : to + 8;
+        const Square victim = to - pawn_push(us);
         const Bitboard o = (st.occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
         if (rook_attacks(ksq, o) & (pos.bb[them][ROOK] | pos.bb[them][QUEEN])) return out;
         if (bishop_attacks(ksq, o) & (pos.bb[them][BISHOP] | pos.bb[them][QUEEN])) return out;
@@ -115,9 +115,9 @@ Move* gen_castling(const Position& pos, Move* out) {
     const Colour us = pos.turn;
     const Square ksq = pos.king_sq[us];
     const Bitboard blocked = st.attacked | st.occupancy;
-    if (((st.castling >> (2 * us)) & 1) && !(blocked & (square_bb(ksq + 1) | square_bb(ksq + 2))))
+    if ((st.castling & KING_SIDE_RIGHT[us]) && !(blocked & (square_bb(ksq + 1) | square_bb(ksq + 2))))
         *out++ = make_move(ksq, ksq + 2, MOVE_CASTLING);
-    if (((st.castling >> (2 * us + 1)) & 1) && !(blocked & (square_bb(ksq - 1) | square_bb(ksq - 2))) &&
+    if ((st.castling & QUEEN_SIDE_RIGHT[us]) && !(blocked & (square_bb(ksq - 1) | square_bb(ksq - 2))) &&
         !((st.occupancy >> (ksq - 3)) & 1))
         *out++ = make_move(ksq, ksq - 2, MOVE_CASTLING);
     return out;
@@ -149,7 +149,7 @@ Move* gen_evasions(const Position& pos, Move* out) {
     case PAWN:
         targets = pawn_targets = st.checkers;
         // The checking pawn may be taken en passant when it is the pawn that just made its double push.
-        if (st.ep != NO_SQUARE && checker == (us == WHITE ? st.ep - 8 : st.ep + 8)) pawn_targets |= square_bb(st.ep);
+        if (st.ep != NO_SQUARE && checker == st.ep - pawn_push(us)) pawn_targets |= square_bb(st.ep);
         break;
     case KNIGHT:
         targets = pawn_targets = st.checkers;

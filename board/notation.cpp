@@ -68,14 +68,13 @@ bool has_piece(const Position& pos, Colour c, PieceType p, Square s) {
 void drop_impossible_rights(Position& pos) {
     PlyState& st = *pos.cur;
     for (Colour c = WHITE; c <= BLACK; ++c) {
-        const Square home = c == WHITE ? 4 : 60;
-        if (!has_piece(pos, c, KING, home)) st.castling &= ~(3 << (2 * c));
-        if (!has_piece(pos, c, ROOK, home + 3)) st.castling &= ~(1 << (2 * c));
-        if (!has_piece(pos, c, ROOK, home - 4)) st.castling &= ~(2 << (2 * c));
+        if (!has_piece(pos, c, KING, KING_HOME[c])) st.castling &= ~CASTLING_RIGHTS[c];
+        if (!has_piece(pos, c, ROOK, KING_SIDE_CORNER[c])) st.castling &= ~KING_SIDE_RIGHT[c];
+        if (!has_piece(pos, c, ROOK, QUEEN_SIDE_CORNER[c])) st.castling &= ~QUEEN_SIDE_RIGHT[c];
     }
     if (st.ep == NO_SQUARE) return;
     const Colour pusher = pos.turn ^ 1;
-    const int forward = pusher == WHITE ? 8 : -8;
+    const int forward = pawn_push(pusher);
     const int passed_rank = pusher == WHITE ? 2 : 5;
     const Square ep = st.ep;
     const bool possible = rank_of(ep) == passed_rank && pos.piece_on[ep] == NO_PIECE &&
@@ -136,8 +135,8 @@ void Position::set_fen(const std::string& fen) {
         if (std::isspace(ch)) break;
         const Colour c = std::isupper(ch) ? WHITE : BLACK;
         const int up = std::toupper(ch);
-        if (up == 'K') cur->castling |= 1 << (2 * c);
-        if (up == 'Q') cur->castling |= 2 << (2 * c);
+        if (up == 'K') cur->castling |= KING_SIDE_RIGHT[c];
+        if (up == 'Q') cur->castling |= QUEEN_SIDE_RIGHT[c];
     }
 
     // En-passant square: a file letter followed by a rank digit.
@@ -178,10 +177,10 @@ std::string Position::get_fen() const {
     }
     fen += turn == WHITE ? " w " : " b ";
     const int rights = cur->castling;
-    if (rights & 1) fen += 'K';
-    if (rights & 2) fen += 'Q';
-    if (rights & 4) fen += 'k';
-    if (rights & 8) fen += 'q';
+    if (rights & KING_SIDE_RIGHT[WHITE]) fen += 'K';
+    if (rights & QUEEN_SIDE_RIGHT[WHITE]) fen += 'Q';
+    if (rights & KING_SIDE_RIGHT[BLACK]) fen += 'k';
+    if (rights & QUEEN_SIDE_RIGHT[BLACK]) fen += 'q';
     if (!rights) fen += '-';
     fen += ' ';
     fen += cur->ep < 64 ? square_to_string(cur->ep) : "-";

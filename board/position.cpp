@@ -9,13 +9,6 @@
 
 namespace {
 
-// [colour]: king-side and queen-side castling right.
-constexpr int KING_SIDE_RIGHT[2] = {1, 4};
-constexpr int QUEEN_SIDE_RIGHT[2] = {2, 8};
-// [colour]: the corner squares of the colour's rooks, king side then queen side.
-constexpr Square KING_SIDE_CORNER[2] = {7, 63};
-constexpr Square QUEEN_SIDE_CORNER[2] = {0, 56};
-
 // The square at which a piece of colour c on s reads its PSQ entry.
 inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
 
@@ -142,10 +135,10 @@ void Position::play(Move m) {
         if (moving == PAWN) {
             st->rule50 = 0;
             if (to == from + 16 || to == from - 16)
-                st->ep = us == WHITE ? from + 8 : from - 8;
+                st->ep = from + pawn_push(us);
             else
                 st->ep = NO_SQUARE;
-            if (move_kind(m) == MOVE_EN_PASSANT) clear_square(them, PAWN, us == WHITE ? to - 8 : to + 8, true);
+            if (move_kind(m) == MOVE_EN_PASSANT) clear_square(them, PAWN, to - pawn_push(us), true);
         } else {
             st->ep = NO_SQUARE;
             if (moving == ROOK) {
@@ -155,7 +148,7 @@ void Position::play(Move m) {
                     st->castling &= ~QUEEN_SIDE_RIGHT[us];
             } else if (moving == KING) {
                 king_sq[us] = to;
-                st->castling &= ~(KING_SIDE_RIGHT[us] | QUEEN_SIDE_RIGHT[us]);
+                st->castling &= ~CASTLING_RIGHTS[us];
                 if (move_kind(m) == MOVE_CASTLING) {
                     const Square base = us == WHITE ? 0 : 56;
                     const bool king_side = to == from + 2;
@@ -207,7 +200,7 @@ void Position::undo() {
                 set_square(us, ROOK, base + (king_side ? 7 : 0), false);
             }
         } else if (kind == MOVE_EN_PASSANT) {
-            set_square(them, PAWN, us == WHITE ? to - 8 : to + 8, false);
+            set_square(them, PAWN, to - pawn_push(us), false);
         }
     }
     turn = us;

@@ -12,6 +12,11 @@
 
 #include "board/types.h"
 
+// [colour]: the castling-right bits of PlyState::castling, king side, queen side, and both.
+inline constexpr int KING_SIDE_RIGHT[2] = {1, 4};
+inline constexpr int QUEEN_SIDE_RIGHT[2] = {2, 8};
+inline constexpr int CASTLING_RIGHTS[2] = {3, 12};
+
 // Index of the union entry of PlyState::attacks, after the piece types PAWN..KING.
 constexpr int ALL_ATTACKS = NO_PIECE;
 

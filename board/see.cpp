@@ -70,7 +70,7 @@ int Position::gives_check(Move m, const CheckSquares& checks) const {
     if ((checks.by_piece[piece_on[from]] >> to) & 1) return 1;
 
     if (kind == MOVE_EN_PASSANT) {
-        const Square victim = us == WHITE ? to - 8 : to + 8;
+        const Square victim = to - pawn_push(us);
         const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
         if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
         if (bishop_attacks(eksq, o) & bishops & BISHOP_RAYS[eksq]) return 2;
@@ -95,7 +95,7 @@ int Position::see(Move m) const {
     int gain[GAIN_ENTRIES];
     int occupant;
     if (kind == MOVE_EN_PASSANT) {
-        o &= ~square_bb(side == BLACK ? to - 8 : to + 8);
+        o &= ~square_bb(to - pawn_push(side ^ 1));
         gain[0] = SEE_VALUE[PAWN];
         occupant = PAWN;
     } else if (kind == MOVE_PROMOTION) {

@@ -42,6 +42,14 @@ constexpr Move make_move(Square from, Square to, int kind = MOVE_NORMAL, PieceTy
 constexpr int file_of(Square s) { return s & 7; }
 constexpr int rank_of(Square s) { return s >> 3; }
 
+// Square step of a pawn of colour c moving forward: +8 for White, -8 for Black.
+constexpr int pawn_push(Colour c) { return c == WHITE ? 8 : -8; }
+
+// [colour]: the king's home square (e1, e8), the king-side rook corner (h1, h8), the queen-side one (a1, a8).
+inline constexpr Square KING_HOME[2] = {4, 60};
+inline constexpr Square KING_SIDE_CORNER[2] = {7, 63};
+inline constexpr Square QUEEN_SIDE_CORNER[2] = {0, 56};
+
 // What a move generation produces.
 enum GenMode : int { GEN_ALL = 0, GEN_CAPTURES_CHECKS = 1, GEN_CAPTURES = 2 };
 

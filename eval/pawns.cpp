@@ -11,7 +11,7 @@ constexpr int UNSTOPPABLE_BONUS = 549;
 inline int relative_rank(Colour c, Square s) { return c == WHITE ? rank_of(s) : 7 - rank_of(s); }
 
 // The square one step ahead of s for c's pawns.
-inline Square step_ahead(Colour c, Square s) { return c == WHITE ? s + 8 : s - 8; }
+inline Square step_ahead(Colour c, Square s) { return s + pawn_push(c); }
 
 // The pawn of the set nearest to c's first rank.
 inline Square nearest_to_home(Colour c, Bitboard pawns) { return c == WHITE ? lsb(pawns) : msb(pawns); }

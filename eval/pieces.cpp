@@ -10,8 +10,6 @@ constexpr ScorePair TRAPPED_MINOR = {85, 100};
 
 // [colour]: the rank the colour's pieces start on.
 constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
-// [colour]: e1 and e8.
-constexpr Square KING_HOME[2] = {4, 60};
 
 // True when every square of set lies in mask (so also for an empty set).
 inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
@@ -109,7 +107,7 @@ void EvalContext::eval_pieces() {
             const Square r = pop_lsb(b);
             if (!(BETWEEN[r][KING_HOME[c]] & king)) continue;
             int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
-            if (st->castling & (3 << (2 * c))) penalty >>= 1;
+            if (st->castling & CASTLING_RIGHTS[c]) penalty >>= 1;
             score.op -= penalty;
             break;
         }
