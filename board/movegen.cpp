@@ -210,3 +210,12 @@ Move* gen_moves(const Position& pos, GenMode mode, Move* out) {
     if (mode == GEN_CAPTURES_CHECKS) out = gen_quiet_checks(pos, out);
     return out;
 }
+
+// True when the generated legal list holds m (which 0, a move from a square to itself, never is).
+bool is_legal(const Position& pos, Move m) {
+    Move list[MAX_MOVES];
+    const Move* end = gen_legal_moves(pos, list);
+    for (const Move* p = list; p != end; ++p)
+        if (*p == m) return true;
+    return false;
+}

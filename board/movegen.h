@@ -8,3 +8,5 @@
 Move* gen_legal_moves(const Position& pos, Move* out);
 // The list of a generation mode; the capture modes need a side to move not in check.
 Move* gen_moves(const Position& pos, GenMode mode, Move* out);
+// True when m is one of the side to move's legal moves; never for 0.
+bool is_legal(const Position& pos, Move m);

@@ -21,20 +21,11 @@ constexpr size_t MAX_LINE_LENGTH = size_t(1) << 20;
 // Longest piece of an input word echoed in an "info string" line.
 constexpr size_t MAX_ECHO_LENGTH = 32;
 
-// The legal moves of the side to move, in generation order.
-struct LegalMoves {
-    Move list[MAX_MOVES];
-    Move* end;
-
-    explicit LegalMoves(const Position& pos) : end(gen_legal_moves(pos, list)) {}
-    bool empty() const { return end == list; }
-    bool contains(Move m) const { return m != 0 && std::find<const Move*>(list, end, m) != end; }
-    // The legal move of pos whose coordinate text is exactly word, or 0.
-    Move with_text(const Position& pos, const std::string& word) const {
-        const Move m = pos.parse_move(word);
-        return contains(m) && move_to_string(m) == word ? m : 0;
-    }
-};
+// The legal move of pos whose coordinate text is exactly word, or 0.
+Move legal_move_with_text(const Position& pos, const std::string& word) {
+    const Move m = pos.parse_move(word);
+    return is_legal(pos, m) && move_to_string(m) == word ? m : 0;
+}
 
 // The word cut to MAX_ECHO_LENGTH, with bytes that are not printable ASCII shown as '?'.
 std::string printable(const std::string& word) {
@@ -89,7 +80,7 @@ void set_position(UciSession& s, std::istream& in) {
     s.pos.set_fen(fen);
 
     while (in >> word) {
-        const Move m = LegalMoves(s.pos).with_text(s.pos, word);
+        const Move m = legal_move_with_text(s.pos, word);
         if (!m) {
             write_info_string("illegal move " + printable(word) + ", rest of the line dropped");
             return;
@@ -101,11 +92,11 @@ void set_position(UciSession& s, std::istream& in) {
 
 // The move to answer when the driver found none although the root has legal moves: the
 // table's move for the root when legal, else the first legal move; 0 without legal moves.
-Move fallback_move(const Position& pos, const LegalMoves& legal) {
-    if (legal.empty()) return 0;
+Move fallback_move(const Position& pos) {
     const TTEntry* e = TT.probe(pos.full_key());
-    if (e && legal.contains(e->move)) return e->move;
-    return legal.list[0];
+    if (e && is_legal(pos, e->move)) return e->move;
+    Move list[MAX_MOVES];
+    return gen_legal_moves(pos, list) != list ? list[0] : 0;
 }
 
 // "go": searches under the limits read from the line and answers "bestmove" with a legal move,
@@ -113,8 +104,7 @@ Move fallback_move(const Position& pos, const LegalMoves& legal) {
 void go(Position& pos, std::istream& in) {
     const SearchLimits limits = parse_go(in, pos.turn);
     Move best = search_driver(pos, limits);
-    const LegalMoves legal(pos);
-    if (!legal.contains(best)) best = fallback_move(pos, legal);
+    if (!is_legal(pos, best)) best = fallback_move(pos);
     std::cout << "bestmove " << (best ? move_to_string(best) : "0000") << std::endl;
 }
 

@@ -42,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.nodes = 4096;
     const Move best = search_driver(POS, limits);
     fuzz_require(POS.get_fen() == fen && POS.key_ok(), "the search leaves the position as it found it", fen);
-    Move legal[MAX_MOVES];
-    Move* end = gen_legal_moves(POS, legal);
-    fuzz_require(best == 0 || list_has(legal, end, best), "the search returns a legal move", fen + " / " + move_to_string(best));
+    fuzz_require(best == 0 || is_legal(POS, best), "the search returns a legal move", fen + " / " + move_to_string(best));
     return 0;
 }

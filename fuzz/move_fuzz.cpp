@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (Move* p = legal; p != end; ++p)
             if (move_to_string(*p) == word)
                 fuzz_require(m == *p, "the text of a legal move reads as that move", POS.get_fen() + " / " + word);
-        if (m == 0 || !list_has(legal, end, m)) continue;
+        if (!is_legal(POS, m)) continue;
         POS.play(m);
         POS.compact_history();
         // The full check replays every move; keep it to the first few positions of a long line.

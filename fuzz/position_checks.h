@@ -9,13 +9,6 @@
 #include "eval/eval.h"
 #include "fuzz/fuzz_util.h"
 
-// True when m is in the list [begin, end).
-inline bool list_has(const Move* begin, const Move* end, Move m) {
-    for (const Move* p = begin; p != end; ++p)
-        if (*p == m) return true;
-    return false;
-}
-
 // Checks the position's keys and sums, every legal move's text round trip, that each move leaves
 // the mover's king safe and is taken back exactly, and that the capture lists hold legal moves only.
 inline void check_position(Position& pos, const std::string& context) {
@@ -49,7 +42,7 @@ inline void check_position(Position& pos, const std::string& context) {
             Move* lend = gen_moves(pos, mode, list);
             fuzz_require(lend - list <= MAX_MOVES, "capture list within its capacity", context);
             for (Move* p = list; p != lend; ++p)
-                fuzz_require(list_has(legal, end, *p), "capture-mode moves are legal", context + " / " + move_to_string(*p));
+                fuzz_require(is_legal(pos, *p), "capture-mode moves are legal", context + " / " + move_to_string(*p));
         }
     }
     (void)evaluate(pos);

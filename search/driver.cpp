@@ -21,13 +21,6 @@ int clock_budget(int64_t time, int64_t share) {
     return int(std::min<int64_t>(b, INT_MAX));
 }
 
-// True when the move is among the position's legal moves.
-bool is_legal(const Position& pos, Move m) {
-    Move list[MAX_MOVES];
-    Move* end = gen_legal_moves(pos, list);
-    return std::find(list, end, m) != end;
-}
-
 // Writes the principal variation from the table: exact entries with a legal move, up to
 // MAX_PV_MOVES, stopping at a drawn position; then takes the walk back to the root.
 void write_pv(Position& pos) {
