@@ -27,9 +27,11 @@ inline bool out_of_room(const Position& pos, const SearchFrame* frame) {
     return frame->ply >= LAST_FRAME || !pos.has_room();
 }
 
-// True when a hash entry's score s may end a CUT or ALL node: its bound points the right way
-// and it is deep enough or a mate score beyond the window.
-inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta) {
+// True when a hash entry's score s may end the node: at a PV node an exact entry deep enough; at a
+// CUT or ALL node an entry whose bound points the right way and that is deep enough or a mate score
+// beyond the window.
+inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta, int node_type) {
+    if (node_type == NODE_PV) return e.depth >= depth && e.bound() == BOUND_EXACT;
     bool usable = e.depth >= depth || s >= std::max(beta, MATE_BOUND + 1) || s < std::min(beta, -(MATE_BOUND + 1));
     if (!usable) return false;
     Bound b = e.bound();
@@ -101,9 +103,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
     const uint64_t key = pos.full_key();
     if (TTEntry* e = TT.probe(key)) {
         int s = score_from_tt(e->score, frame->ply);
-        bool cut = node_type == NODE_PV ? e->depth >= depth && e->bound() == BOUND_EXACT
-                                        : bound_cuts(*e, s, depth, beta);
-        if (cut) {
+        if (bound_cuts(*e, s, depth, beta, node_type)) {
             e->generation = TT.generation;
             return s;
         }
@@ -202,13 +202,9 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     const uint64_t key = pos.full_key();
     if (TTEntry* e = TT.probe(key)) {
         int v = score_from_tt(e->score, ply);
-        if (!root) {
-            bool cut = node_type == NODE_PV ? e->depth >= depth && e->bound() == BOUND_EXACT
-                                            : bound_cuts(*e, v, depth, beta);
-            if (cut) {
-                e->generation = TT.generation;
-                return v;
-            }
+        if (!root && bound_cuts(*e, v, depth, beta, node_type)) {
+            e->generation = TT.generation;
+            return v;
         }
         frame->eval = e->eval;
         if (e->depth >= 0) frame->best = e->move;
