@@ -27,6 +27,20 @@ inline void slider_pressure(Bitboard targets, Bitboard sliders, Bitboard occupan
     }
 }
 
+// Adds to score the mobility of each slider of the set: squares of area its rook lines (rook_lines)
+// or diagonals reach over occupancy, looked up in table and weighted by the slider's piece type.
+inline void slider_mobility(const Position& pos, Bitboard sliders, Bitboard occupancy, Bitboard area, bool rook_lines,
+                            const int* table, ScorePair& score) {
+    while (sliders) {
+        const Square s = pop_lsb(sliders);
+        const Bitboard reach = rook_lines ? rook_attacks(s, occupancy) : bishop_attacks(s, occupancy);
+        const int v = table[popcount(reach & area)];
+        const PieceType p = pos.piece_on[s];
+        score.op += MOBILITY_WEIGHT_OP[p] * v;
+        score.eg += MOBILITY_WEIGHT_EG[p] * v;
+    }
+}
+
 }  // namespace
 
 // Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
@@ -43,22 +57,10 @@ void EvalContext::eval_mobility() {
             score.eg += MOBILITY_WEIGHT_EG[KNIGHT] * MOBILITY_KNIGHT[n];
         }
         // Rooks see through their own rooks, bishops through their own bishops; queens count on both.
-        const Bitboard rook_occ = st->occupancy & ~pos.bb[c][ROOK];
-        for (Bitboard b = pos.bb[c][ROOK] | pos.bb[c][QUEEN]; b;) {
-            const Square s = pop_lsb(b);
-            const int n = popcount(rook_attacks(s, rook_occ) & area);
-            const PieceType p = pos.piece_on[s];
-            score.op += MOBILITY_WEIGHT_OP[p] * MOBILITY_ROOK[n];
-            score.eg += MOBILITY_WEIGHT_EG[p] * MOBILITY_ROOK[n];
-        }
-        const Bitboard bishop_occ = st->occupancy & ~pos.bb[c][BISHOP];
-        for (Bitboard b = pos.bb[c][BISHOP] | pos.bb[c][QUEEN]; b;) {
-            const Square s = pop_lsb(b);
-            const int n = popcount(bishop_attacks(s, bishop_occ) & area);
-            const PieceType p = pos.piece_on[s];
-            score.op += MOBILITY_WEIGHT_OP[p] * MOBILITY_BISHOP[n];
-            score.eg += MOBILITY_WEIGHT_EG[p] * MOBILITY_BISHOP[n];
-        }
+        slider_mobility(pos, pos.bb[c][ROOK] | pos.bb[c][QUEEN], st->occupancy & ~pos.bb[c][ROOK], area, true,
+                        MOBILITY_ROOK, score);
+        slider_mobility(pos, pos.bb[c][BISHOP] | pos.bb[c][QUEEN], st->occupancy & ~pos.bb[c][BISHOP], area, false,
+                        MOBILITY_BISHOP, score);
     }
 }
 
