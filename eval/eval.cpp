@@ -9,6 +9,13 @@ PawnCacheEntry PAWN_CACHE[PAWN_CACHE_SIZE];
 
 namespace {
 
+// Bonus {op, eg} for two or more bishops.
+constexpr ScorePair BISHOP_PAIR = {40, 50};
+// Both colours' piece material (PSQ opening parts, knights to queens) at which the phase is PHASE_SCALE.
+constexpr int PHASE_TOTAL = 6796;
+// Phase of full opening weight; the blend divides by it.
+constexpr int PHASE_SCALE = 1024;
+
 // True when each colour's one king stands on its recorded square and no pawn stands on rank 1 or 8.
 [[maybe_unused]] bool evaluable(const Position& pos) {
     const Bitboard pawns = pos.bb[WHITE][PAWN] | pos.bb[BLACK][PAWN];

@@ -4,6 +4,11 @@
 
 namespace {
 
+// [relative rank of the king-file pawn nearest the own first rank]; entry 0 also for a file without own pawn.
+constexpr int SHELTER_PENALTY[8] = {55, 0, 15, 40, 50, 55, 55, 0};
+// [rank of the nearest enemy pawn counted from the defender's first rank]; entry 0 also for a file without one.
+constexpr int STORM_PENALTY[8] = {10, 0, 40, 20, 10, 0, 0, 0};
+
 // Unstoppable passer's endgame bonus.
 constexpr int UNSTOPPABLE_BONUS = 549;
 

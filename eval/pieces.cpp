@@ -5,6 +5,24 @@
 
 namespace {
 
+// [squares reached, 0..8]
+constexpr int MOBILITY_KNIGHT[9] = {-3, -2, -1, 0, 1, 2, 3, 4, 4};
+// [squares reached, 0..13]
+constexpr int MOBILITY_BISHOP[14] = {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 5, 6, 6, 7};
+// [squares reached, 0..14]
+constexpr int MOBILITY_ROOK[15] = {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 6, 7, 7};
+// [piece type PAWN..KING]: factor of the mobility table value, opening and endgame.
+constexpr int MOBILITY_WEIGHT_OP[6] = {0, 4, 5, 2, 1, 0};
+constexpr int MOBILITY_WEIGHT_EG[6] = {0, 4, 5, 4, 2, 0};
+
+// [colour of the piece]: corner squares where a knight or bishop gets caught.
+constexpr Bitboard KNIGHT_TRAP_SQUARES[2] = {
+    (1ULL << 48) | (1ULL << 55) | (1ULL << 56) | (1ULL << 63),  // a7, h7, a8, h8
+    (1ULL << 0) | (1ULL << 7) | (1ULL << 8) | (1ULL << 15)};    // a1, h1, a2, h2
+constexpr Bitboard BISHOP_TRAP_SQUARES[2] = {
+    (1ULL << 48) | (1ULL << 55),  // a7, h7
+    (1ULL << 8) | (1ULL << 15)};  // a2, h2
+
 // Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
 constexpr ScorePair TRAPPED_MINOR = {85, 100};
 
