@@ -57,11 +57,11 @@ struct Position {
     Bitboard occ[2];     // [colour]
     int piece_on[64];    // piece type per square, NO_PIECE when empty
     PlyState states[MAX_PLIES];
-    PlyState* cur;
-    PlyState* root;
-    int turn;
-    int king_sq[2];
-    int fullmove;
+    PlyState* cur;       // record of the current position
+    PlyState* root;      // record the running search started from; its abort and PV walk take moves back to it
+    int turn;            // side to move
+    int king_sq[2];      // [colour]: the king's square
+    int fullmove;        // full-move number, raised after each Black move
 
     // The cleared position; records above the first hold nothing until play writes them.
     Position();

@@ -11,18 +11,28 @@
 #include "board/position.h"
 #include "search/order.h"
 
+// Side-to-move bonus added where the search uses a static evaluation as a score.
 constexpr int TEMPO = 4;
+// Deepest iteration, and the ply beyond which the full-width search hands over to quiescence.
 constexpr int MAX_SEARCH_PLY = 127;
+// Frames of a search's array before the spare ones below.
 constexpr int SEARCH_STACK_SIZE = 137;
 // Frames beyond SEARCH_STACK_SIZE for the deepest quiescence and check lines; a node on
 // the last frame returns its static evaluation instead of searching further.
 constexpr int SEARCH_STACK_SPARE = 64;
+// Nodes between two tests of the node and time limits.
 constexpr int POLL_INTERVAL = 1024;
+// Margin added to the static evaluation and the victim's value for quiescence futility pruning.
 constexpr int QSEARCH_FUTILITY_MARGIN = 50;
+// Quiescence depth below which a move, out of check, scores the evaluation plus its exchange value unplayed.
 constexpr int QSEARCH_SEE_ONLY_DEPTH = -7;
+// Moves left to the time control when "go" names none.
 constexpr int DEFAULT_MOVESTOGO = 30;
+// Milliseconds every clock budget keeps back (a budget is never below 1).
 constexpr int TIME_RESERVE = 100;
+// First half-width of the aspiration window, in centipawns.
 constexpr int ASPIRATION_DELTA = 16;
+// Most moves of a printed principal variation.
 constexpr int MAX_PV_MOVES = 128;
 // Frames in the array of one search: plies 0 to SEARCH_FRAME_COUNT - 1.
 constexpr int SEARCH_FRAME_COUNT = SEARCH_STACK_SIZE + SEARCH_STACK_SPARE;
@@ -57,6 +67,7 @@ extern uint64_t NODE_COUNT;
 extern uint64_t NODE_LIMIT;
 extern int64_t SEARCH_START;   // monotonic clock, microseconds
 extern int ALLOWANCE;          // ms the running iteration may use, 0 = no limit
+// ms an iteration may use normally, and after a failed aspiration window; 0 = no limit.
 extern int BUDGET_NORMAL;
 extern int BUDGET_MAX;
 
