@@ -13,18 +13,10 @@
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "frontend/bench.h"
-#include "tests/test_util.h"
+#include "frontend/uci.h"
+#include "tests/board_util.h"
 
 namespace {
-
-const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// The record stack is large; positions live on the heap.
-std::unique_ptr<Position> from_fen(const std::string& fen) {
-    auto pos = std::make_unique<Position>();
-    pos->set_fen(fen);
-    return pos;
-}
 
 // The colour-flipped position: ranks reversed, piece colours, side to move, rights and en-passant rank swapped.
 std::string mirror_fen(const std::string& fen) {
@@ -198,7 +190,7 @@ TEST(EvalTerms, SingleTermOnKnownPositions) {
     for (const TermCase& tc : TERM_CASES) {
         for (bool mirrored : {false, true}) {
             const std::string fen = mirrored ? mirror_fen(tc.fen) : tc.fen;
-            const auto pos = from_fen(fen);
+            const auto pos = position_from(fen);
             EvalContext ctx(*pos);
             run_term(ctx, tc.term, mirrored ? tc.square ^ 56 : tc.square);
             const ScorePair got = ctx.side[mirrored ? tc.colour ^ 1 : tc.colour];
@@ -219,7 +211,7 @@ TEST(EvalTerms, PassedPawnSetOfBothColours) {
         {"k7/p7/8/8/8/8/6PP/7K w - - 0 1", square_bb(14) | square_bb(15) | square_bb(48)},
     };
     for (const auto& c : cases) {
-        const auto pos = from_fen(c.fen);
+        const auto pos = position_from(c.fen);
         EvalContext ctx(*pos);
         EXPECT_EQ(ctx.eval_pawn_structure(), c.passers) << c.fen;
     }
@@ -235,7 +227,7 @@ TEST(EvalPhase, FromPieceMaterialUnclamped) {
         {"rnbqkbnr/pppppppp/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", 2194}, // above full opening weight
     };
     for (const auto& c : cases) {
-        const auto pos = from_fen(c.fen);
+        const auto pos = position_from(c.fen);
         EXPECT_EQ(EvalContext(*pos).calc_phase(), c.phase) << c.fen;
     }
 }
@@ -254,7 +246,7 @@ TEST(EvalPhase, BlendTruncatesTowardZeroFromSideToMove) {
         {QUEENS, {0, 100}, {0, 0}, -114},  // phase 2194: negative endgame weight
     };
     for (const auto& c : cases) {
-        const auto pos = from_fen(c.fen);
+        const auto pos = position_from(c.fen);
         EvalContext ctx(*pos);
         ctx.side[WHITE] = c.white;
         ctx.side[BLACK] = c.black;
@@ -264,7 +256,7 @@ TEST(EvalPhase, BlendTruncatesTowardZeroFromSideToMove) {
 
 TEST(Evaluate, StartPositionIsLevelForEitherSide) {
     for (const char* fen : {START_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"})
-        EXPECT_EQ(evaluate(*from_fen(fen)), 0) << fen;
+        EXPECT_EQ(evaluate(*position_from(fen)), 0) << fen;
 }
 
 // FENs of the bench table and of every test-data suite.
@@ -341,7 +333,7 @@ TEST(PawnCache, HitAndMissGiveTheSameScore) {
 
 TEST(PawnCache, MissStoresWhitesNetLeadAndPassers) {
     std::memset(PAWN_CACHE, 0, sizeof PAWN_CACHE);
-    const auto pos = from_fen("k7/8/4P3/8/8/8/8/4K3 w - - 0 1");
+    const auto pos = position_from("k7/8/4P3/8/8/8/8/4K3 w - - 0 1");
     evaluate(*pos);
     const uint64_t key = pos->cur->pawn_key;
     const PawnCacheEntry& slot = PAWN_CACHE[key & 0xffff];
@@ -352,7 +344,7 @@ TEST(PawnCache, MissStoresWhitesNetLeadAndPassers) {
 }
 
 TEST(PawnCache, SlotOfAnotherKeyIsAMiss) {
-    const auto pos = from_fen("4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1");
+    const auto pos = position_from("4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1");
     std::memset(PAWN_CACHE, 0, sizeof PAWN_CACHE);
     const int clean = evaluate(*pos);
     const uint64_t key = pos->cur->pawn_key;
@@ -364,8 +356,8 @@ TEST(PawnCache, SlotOfAnotherKeyIsAMiss) {
 
 TEST(PawnCache, SharedSlotKeepsPassedPawnTermsPerPosition) {
     // Same pawns, kings and side to move; the knight makes the e6 pawn stoppable.
-    const auto bare = from_fen("k7/8/4P3/8/8/8/8/4K3 w - - 0 1");
-    const auto with_knight = from_fen("kn6/8/4P3/8/8/8/8/4K3 w - - 0 1");
+    const auto bare = position_from("k7/8/4P3/8/8/8/8/4K3 w - - 0 1");
+    const auto with_knight = position_from("kn6/8/4P3/8/8/8/8/4K3 w - - 0 1");
     ASSERT_EQ(bare->cur->pawn_key, with_knight->cur->pawn_key);
     std::memset(PAWN_CACHE, 0, sizeof PAWN_CACHE);
     const int cold = evaluate(*with_knight);
@@ -378,7 +370,7 @@ TEST(PawnCache, SharedSlotKeepsPassedPawnTermsPerPosition) {
 TEST(EvaluateDeathTest, AssertsOneKingEachAndNoPawnOnBackRank) {
     for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",
                             "3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3pK3 b - - 0 1"}) {
-        const auto pos = from_fen(fen);
+        const auto pos = position_from(fen);
         EXPECT_DEATH(evaluate(*pos), "evaluable") << fen;
     }
 }

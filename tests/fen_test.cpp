@@ -9,13 +9,13 @@
 
 #include "frontend/bench.h"
 #include "frontend/perft.h"
+#include "frontend/uci.h"
 #include "tests/board_util.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct FenCase {
     std::string text;
@@ -25,7 +25,7 @@ struct FenCase {
 // Well-formed text reads back unchanged; the lenient rules complete or reinterpret the rest.
 TEST(Fen, ReadsLenientlyAndWritesSixFields) {
     const FenCase cases[] = {
-        {START, START},
+        {START_FEN, START_FEN},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
         // Castling and en-passant fields missing: "0" is read as rights, "1" as the square.
@@ -81,7 +81,7 @@ TEST(Fen, ReadsLenientlyAndWritesSixFields) {
 }
 
 TEST(Fen, SetUpReplacesTheWholePosition) {
-    const auto pos = position_from(START);
+    const auto pos = position_from(START_FEN);
     play_moves(*pos, "e2e4 e7e5 g1f3");
     pos->set_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(pos->get_fen(), "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
@@ -97,7 +97,7 @@ struct ValidityCase {
 
 TEST(Validity, RefusesPositionsTheEngineCannotPlay) {
     const ValidityCase cases[] = {
-        {START, true},
+        {START_FEN, true},
         {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", true},    // the side to move may be in check
         {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", false},   // the side not to move may not
         {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},
@@ -175,24 +175,24 @@ TEST(MoveText, ParsesTheKindFromThePosition) {
         // Only five characters are looked at.
         {promote, "e7e8qk", make_move(e7, e8, MOVE_PROMOTION, QUEEN)},
         // No piece on the from-square: the text is still read; legality is the caller's test.
-        {START, "e4e5", make_move(e4, e5)},
-        {START, "e2e4", make_move(e2, e4)},
+        {START_FEN, "e4e5", make_move(e4, e5)},
+        {START_FEN, "e2e4", make_move(e2, e4)},
         // Not move text.
-        {START, "", 0},
-        {START, "e2", 0},
-        {START, "e2e", 0},
-        {START, "i2e4", 0},
-        {START, "e0e4", 0},
-        {START, "e2e9", 0},
-        {START, "e2i4", 0},
-        {START, "E2E4", 0},
-        {START, "0000", 0},
+        {START_FEN, "", 0},
+        {START_FEN, "e2", 0},
+        {START_FEN, "e2e", 0},
+        {START_FEN, "i2e4", 0},
+        {START_FEN, "e0e4", 0},
+        {START_FEN, "e2e9", 0},
+        {START_FEN, "e2i4", 0},
+        {START_FEN, "E2E4", 0},
+        {START_FEN, "0000", 0},
         {promote, "e7e8Q", 0},
         {promote, "e7e8k", 0},
         {promote, "e7e8p", 0},
         {promote, "e7e8 ", 0},
         {promote, "e7e8xq", 0},
-        {START, "e2\0e4"s, 0},
+        {START_FEN, "e2\0e4"s, 0},
     };
     for (const ParseCase& c : cases) {
         const auto pos = position_from(c.fen);
@@ -203,7 +203,7 @@ TEST(MoveText, ParsesTheKindFromThePosition) {
 // The text of every legal move reads back as that move, in positions with every move kind.
 TEST(MoveText, EveryLegalMoveRoundTrips) {
     const char* const fens[] = {
-        START,
+        START_FEN,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/Pp2P3/2N2Q1p/1PPBBPPP/R3K2R b KQkq a3 0 1",
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
@@ -230,8 +230,8 @@ TEST(MoveText, ShortAlgebraic) {
     const char* const knights = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
     const char* const rooks = "k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1";
     const MoveCase<std::string> cases[] = {
-        {START, "e2e4", "e4"},
-        {START, "g1f3", "Nf3"},
+        {START_FEN, "e2e4", "e4"},
+        {START_FEN, "g1f3", "Nf3"},
         {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4d5", "exd5"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "exd6"},
         {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e7e8q", "e8Q"},
@@ -256,7 +256,7 @@ TEST(MoveText, ShortAlgebraic) {
 }
 
 TEST(Diagram, BoardLinesThenFen) {
-    const auto pos = position_from(START);
+    const auto pos = position_from(START_FEN);
     std::ostringstream out;
     EXPECT_EQ(&print_position(out, *pos), &out);
     EXPECT_EQ(out.str(),
@@ -268,7 +268,7 @@ TEST(Diagram, BoardLinesThenFen) {
               " . . . . . . . .\n"
               " P P P P P P P P\n"
               " R N B Q K B N R\n" +
-                  std::string(START) + "\n");
+                  std::string(START_FEN) + "\n");
     play_moves(*pos, "e2e4");
     std::ostringstream after;
     print_position(after, *pos);

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "frontend/perft.h"
+#include "frontend/uci.h"
 #include "tests/board_util.h"
 
 namespace {
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct ListCase {
     const char* name;
@@ -30,9 +30,9 @@ struct ListCase {
 
 TEST(MoveLists, ExactOrderOfEveryMode) {
     const ListCase cases[] = {
-        {"start position", START, GEN_ALL,
+        {"start position", START_FEN, GEN_ALL,
          "b1a3 b1c3 g1f3 g1h3 a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 g2g3 h2h3 a2a4 b2b4 c2c4 d2d4 e2e4 f2f4 g2g4 h2h4"},
-        {"start position, captures", START, GEN_CAPTURES, ""},
+        {"start position, captures", START_FEN, GEN_CAPTURES, ""},
         {"castling first, king side then queen side", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", GEN_ALL,
          "e1g1 e1c1 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 h1f1 h1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 "
          "e1d1 e1f1 e1d2 e1e2 e1f2"},
@@ -296,7 +296,7 @@ TEST(Perft, CommandLineSuitePasses) {
 
 TEST(Perft, SelfTestReportsTheFirstWrongCount) {
     const PerftTest wrong[] = {
-        {START, 2, 401},
+        {START_FEN, 2, 401},
         {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 1, 14},
         {nullptr, 0, 0},
     };
@@ -308,13 +308,13 @@ TEST(Perft, SelfTestReportsTheFirstWrongCount) {
     EXPECT_FALSE(passed);
     EXPECT_EQ(err, "Incorrect perft\n");
     // The row's FEN as stored, its 20 root lines of 20 leaves each, and nothing after them.
-    std::string expected = std::string(START) + "\n";
+    std::string expected = std::string(START_FEN) + "\n";
     for (const char* m : {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
                           "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"})
         expected += std::string(m) + "\t20\n";
     EXPECT_EQ(out, expected);
 
-    const PerftTest right[] = {{START, 3, 8902}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 2, 191}, {nullptr, 0, 0}};
+    const PerftTest right[] = {{START_FEN, 3, 8902}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 2, 191}, {nullptr, 0, 0}};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(test_perft(right));
@@ -325,7 +325,7 @@ TEST(Perft, SelfTestReportsTheFirstWrongCount) {
 }
 
 TEST(Perft, DepthOneAtTheRootListsTheMoves) {
-    const auto pos = position_from(START);
+    const auto pos = position_from(START_FEN);
     testing::internal::CaptureStdout();
     EXPECT_EQ(perft(*pos, 1, 0), 20u);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -11,13 +11,13 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/eval.h"
+#include "frontend/uci.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "tests/test_util.h"
 
 namespace {
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // White is checkmated (fool's mate).
 const char* const MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
 // Black to move has no legal move and is not in check.
@@ -112,7 +112,7 @@ protected:
     void SetUp() override {
         // On the heap and of exact size, so that the sanitizer sees any frame outside the array.
         frames.reset(new SearchFrame[SEARCH_FRAME_COUNT]);
-        set(START);
+        set(START_FEN);
     }
 
     // Sets up the FEN, plays the game moves, and prepares a search from there with an empty
@@ -155,7 +155,7 @@ protected:
     // a cut-off returns the entry's score at once and refreshes it, else the entry supplies the
     // node's evaluation and the node goes on.
     void check_hash_case(const HashCase& c, bool quiescence) {
-        set(START);
+        set(START_FEN);
         TTEntry* e = plant(c.bound, c.entry_depth, c.score, c.ply, ENTRY_EVAL, mv("e2e4"));
         TT.new_search();
         frame(c.ply)->eval = NO_EVAL;
@@ -192,14 +192,14 @@ TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
     };
     const Case cases[] = {{1, 1024}, {1023, 1024}, {1024, 1024}, {1025, 2048}, {1500, 2048}, {2048, 2048}};
     for (const Case& c : cases) {
-        set(START);
+        set(START_FEN);
         const PlyState* before = pos.cur;
         SearchLimits limits;
         limits.nodes = c.limit;
         drive(limits);
         EXPECT_EQ(NODE_COUNT, c.stop) << "limit " << c.limit;
         EXPECT_EQ(pos.cur, before) << "limit " << c.limit;
-        EXPECT_EQ(pos.get_fen(), START);
+        EXPECT_EQ(pos.get_fen(), START_FEN);
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(SearchTest, LimitsAreTestedOnlyAtPollInterval) {
 }
 
 TEST_F(SearchTest, AbortTakesEveryMoveBackToTheRoot) {
-    set(START, {"e2e4", "e7e5"});
+    set(START_FEN, {"e2e4", "e7e5"});
     const PlyState* root = pos.cur;
     const std::string fen = pos.get_fen();
     for (const char* m : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(m));
@@ -262,7 +262,7 @@ TEST_F(SearchTest, AbortTakesEveryMoveBackToTheRoot) {
 
 TEST_F(SearchTest, RepetitionScoresZeroBeforeTheHashProbe) {
     for (bool quiescence : {false, true}) {
-        set(START, {"g1f3", "g8f6", "f3g1", "f6g8"});
+        set(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
         TTEntry* e = plant(BOUND_LOWER, 60, 500, 1);
         uint8_t old_generation = e->generation;
         TT.new_search();
@@ -296,7 +296,7 @@ TEST_F(SearchTest, QuiescenceStalemateStandsPat) {
 
 TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
     for (int node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
-        set(START, {"e2e4"});
+        set(START_FEN, {"e2e4"});
         const int e = evaluate(pos);
         EXPECT_EQ(qsearch(pos, e - 100, e - 50, 0, node_type, frame(1)), e + TEMPO);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
@@ -331,7 +331,7 @@ TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
 
 TEST_F(SearchTest, QuiescenceEntryOfLowDepthSuppliesEvalAndMove) {
     // The PV node takes the entry's eval and move and goes on: the stand pat uses the entry's eval.
-    set(START);
+    set(START_FEN);
     plant(BOUND_LOWER, -1, 500, 1, 700, mv("e2e4"));
     EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, 600, -3, NODE_PV, frame(1)), 704);
     EXPECT_EQ(frame(1)->best, mv("e2e4"));
@@ -463,12 +463,12 @@ TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
 }
 
 TEST_F(SearchTest, MateDistancePruningReturnsTheNarrowedAlpha) {
-    set(START);
+    set(START_FEN);
     plant(BOUND_LOWER, 50, 31990, 5);
     EXPECT_EQ(search(pos, 31995, 32000, 4, NODE_CUT, frame(5)), 31995);
     EXPECT_EQ(NODE_COUNT, 1u);
     EXPECT_EQ(frame(5)->eval, 0) << "returned before the hash probe";
-    set(START);
+    set(START_FEN);
     EXPECT_EQ(search(pos, -32000, -31998, 4, NODE_PV, frame(2)), -31998);
 }
 
@@ -523,21 +523,21 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
     const char* one_hit = "4k3/8/8/3p4/2N5/8/8/4K3 w - - 0 1";
     const char* pawns_only = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
     const Case cases[] = {
-        {START, 2, 50, 400, EVAL_PRUNED, 79},
-        {START, 2, 50, 371, EVAL_PRUNED, 50},
-        {START, 2, 50, 370, GOES_ON, 0},  // 374 < 375
-        {START, 1, 50, 146, EVAL_PRUNED, 50},
-        {START, 1, 50, 145, GOES_ON, 0},
-        {START, 3, 0, 996, EVAL_PRUNED, 0},
+        {START_FEN, 2, 50, 400, EVAL_PRUNED, 79},
+        {START_FEN, 2, 50, 371, EVAL_PRUNED, 50},
+        {START_FEN, 2, 50, 370, GOES_ON, 0},  // 374 < 375
+        {START_FEN, 1, 50, 146, EVAL_PRUNED, 50},
+        {START_FEN, 1, 50, 145, GOES_ON, 0},
+        {START_FEN, 3, 0, 996, EVAL_PRUNED, 0},
         {one_hit, 2, 50, 400, EVAL_PRUNED, 79},
         {two_hit, 2, 50, 400, GOES_ON, 0},
         {pawns_only, 2, 50, 400, GOES_ON, 0},
         // Razoring: qsearch on (m - 1, m) with no move played; the start position has no capture
         // or check, so it returns the stand pat, planted eval + 4, and the node adds 4 more.
-        {START, 1, 0, -250, RAZORED, -242},
-        {START, 2, 0, -300, RAZORED, -292},
-        {START, 3, 0, -350, RAZORED, -342},
-        {START, 1, 0, -200, GOES_ON, 0},  // not below beta - 200
+        {START_FEN, 1, 0, -250, RAZORED, -242},
+        {START_FEN, 2, 0, -300, RAZORED, -292},
+        {START_FEN, 3, 0, -350, RAZORED, -342},
+        {START_FEN, 1, 0, -200, GOES_ON, 0},  // not below beta - 200
     };
     for (const Case& c : cases) {
         set(c.fen);
@@ -568,7 +568,7 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
 }
 
 TEST_F(SearchTest, RazoringSearchesTheNextFrameWithoutAMove) {
-    set(START);
+    set(START_FEN);
     plant(BOUND_EXACT, 0, 0, 1, -250);
     const PlyState* before = pos.cur;
     EXPECT_EQ(search(pos, -1, 0, 1, NODE_CUT, frame(1)), -242);
@@ -620,7 +620,7 @@ TEST_F(SearchTest, NoNullMoveWithoutPiecesOrInCheck) {
 // ---------------------------------------------------------------- move loop and bookkeeping
 
 TEST_F(SearchTest, BestQuietMoveGainsHistoryAndKillerOthersLose) {
-    set(START);
+    set(START_FEN);
     search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
     const Move best = frame(1)->best;
     ASSERT_NE(best, 0);
@@ -652,7 +652,7 @@ TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
 TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
     // A node fails low against the alpha it was called with (not the alpha its moves raised),
     // high against beta.
-    set(START);
+    set(START_FEN);
     const int exact = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
     struct Case {
         int alpha, beta, node_type;
@@ -664,7 +664,7 @@ TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
         {exact - 20, exact + 20, NODE_PV, BOUND_EXACT},
     };
     for (const Case& c : cases) {
-        set(START);
+        set(START_FEN);
         int v = search(pos, c.alpha, c.beta, 2, c.node_type, frame(1));
         const TTEntry* e = TT.probe(pos.full_key());
         ASSERT_NE(e, nullptr);
@@ -801,7 +801,7 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
     };
     // The second and third leave their window at some depth, upwards and downwards.
     const Case cases[] = {
-        {START, 5},
+        {START_FEN, 5},
         {"r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 7},
         {"4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19", 7},
     };
@@ -882,7 +882,7 @@ TEST_F(SearchTest, DriverEdgeCases) {
     const Case cases[] = {
         {ONE_REPLY, 5, "a1b2", 0, "", ""},
         {ONE_REPLY, 0, "a1b2", 0, "", ""},
-        {START, -1, "", 0, "", ""},
+        {START_FEN, -1, "", 0, "", ""},
         {MATED, 3, "", 3, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 3 nodes "},
         {STALEMATE, 2, "", 2, "info score cp 0 depth 1 nodes ", "info score cp 0 depth 2 nodes "},
         {MATED, 200, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
@@ -908,7 +908,7 @@ TEST_F(SearchTest, DriverEdgeCases) {
 }
 
 TEST_F(SearchTest, DrawnRootPrintsAnEmptyVariation) {
-    set(START, {"g1f3", "g8f6", "f3g1", "f6g8"});
+    set(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
     DriverRun r = drive_depth(2);
     for (const std::string& line : lines_of(r.out)) {
         ASSERT_GE(line.size(), 3u);
