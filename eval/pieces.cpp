@@ -15,6 +15,31 @@ constexpr int MOBILITY_ROOK[15] = {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 6, 7
 constexpr int MOBILITY_WEIGHT_OP[6] = {0, 4, 5, 2, 1, 0};
 constexpr int MOBILITY_WEIGHT_EG[6] = {0, 4, 5, 4, 2, 0};
 
+// A mobility table scaled by one piece type's opening and endgame factors: [squares reached].
+template <int N>
+struct MobilityScores {
+    ScorePair at[N];
+};
+template <int N>
+constexpr MobilityScores<N> weighted(const int (&table)[N], PieceType p) {
+    MobilityScores<N> w{};
+    for (int i = 0; i < N; ++i) w.at[i] = {MOBILITY_WEIGHT_OP[p] * table[i], MOBILITY_WEIGHT_EG[p] * table[i]};
+    return w;
+}
+// [squares reached]: {op, eg} bonus of a knight, of a bishop's diagonals, a rook's lines, a queen's lines
+// and a queen's diagonals.
+constexpr MobilityScores<9> KNIGHT_MOBILITY = weighted(MOBILITY_KNIGHT, KNIGHT);
+constexpr MobilityScores<14> BISHOP_MOBILITY = weighted(MOBILITY_BISHOP, BISHOP);
+constexpr MobilityScores<15> ROOK_MOBILITY = weighted(MOBILITY_ROOK, ROOK);
+constexpr MobilityScores<15> QUEEN_LINE_MOBILITY = weighted(MOBILITY_ROOK, QUEEN);
+constexpr MobilityScores<14> QUEEN_DIAGONAL_MOBILITY = weighted(MOBILITY_BISHOP, QUEEN);
+
+// Adds v to score.
+inline void add(ScorePair& score, ScorePair v) {
+    score.op += v.op;
+    score.eg += v.eg;
+}
+
 // [colour of the piece]: corner squares where a knight or bishop gets caught.
 constexpr Bitboard KNIGHT_TRAP_SQUARES[2] = {
     (1ULL << 48) | (1ULL << 55) | (1ULL << 56) | (1ULL << 63),  // a7, h7, a8, h8
@@ -45,40 +70,33 @@ inline void slider_pressure(Bitboard targets, Bitboard sliders, Bitboard occupan
     }
 }
 
-// Adds to score the mobility of each slider of the set: squares of area its rook lines (rook_lines)
-// or diagonals reach over occupancy, looked up in table and weighted by the slider's piece type.
-inline void slider_mobility(const Position& pos, Bitboard sliders, Bitboard occupancy, Bitboard area, bool rook_lines,
-                            const int* table, ScorePair& score) {
-    while (sliders) {
-        const Square s = pop_lsb(sliders);
-        const Bitboard reach = rook_lines ? rook_attacks(s, occupancy) : bishop_attacks(s, occupancy);
-        const int v = table[popcount(reach & area)];
-        const PieceType p = pos.piece_on[s];
-        score.op += MOBILITY_WEIGHT_OP[p] * v;
-        score.eg += MOBILITY_WEIGHT_EG[p] * v;
-    }
-}
-
 }  // namespace
 
 // Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
+// Rooks see through their own rooks, bishops through their own bishops; queens count on both.
 void EvalContext::eval_mobility() {
     const PlyState* st = pos.cur;
     for (Colour c = WHITE; c <= BLACK; ++c) {
         const Colour t = c ^ 1;
         const Bitboard area = ~(pos.bb[c][PAWN] | pos.bb[c][KING] | st->attacks[t][PAWN]);
-        ScorePair& score = side[c];
+        const Bitboard rooks = pos.bb[c][ROOK];
+        const Bitboard bishops = pos.bb[c][BISHOP];
+        const Bitboard queens = pos.bb[c][QUEEN];
+        const Bitboard line_view = st->occupancy & ~rooks;
+        const Bitboard diagonal_view = st->occupancy & ~bishops;
+        ScorePair score = side[c];
 
-        for (Bitboard b = pos.bb[c][KNIGHT]; b;) {
-            const int n = popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area);
-            score.op += MOBILITY_WEIGHT_OP[KNIGHT] * MOBILITY_KNIGHT[n];
-            score.eg += MOBILITY_WEIGHT_EG[KNIGHT] * MOBILITY_KNIGHT[n];
+        for (Bitboard b = pos.bb[c][KNIGHT]; b;) add(score, KNIGHT_MOBILITY.at[popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area)]);
+        for (Bitboard b = rooks; b;)
+            add(score, ROOK_MOBILITY.at[popcount(rook_attacks(pop_lsb(b), line_view) & area)]);
+        for (Bitboard b = bishops; b;)
+            add(score, BISHOP_MOBILITY.at[popcount(bishop_attacks(pop_lsb(b), diagonal_view) & area)]);
+        for (Bitboard b = queens; b;) {
+            const Square s = pop_lsb(b);
+            add(score, QUEEN_LINE_MOBILITY.at[popcount(rook_attacks(s, line_view) & area)]);
+            add(score, QUEEN_DIAGONAL_MOBILITY.at[popcount(bishop_attacks(s, diagonal_view) & area)]);
         }
-        // Rooks see through their own rooks, bishops through their own bishops; queens count on both.
-        slider_mobility(pos, pos.bb[c][ROOK] | pos.bb[c][QUEEN], st->occupancy & ~pos.bb[c][ROOK], area, true,
-                        MOBILITY_ROOK, score);
-        slider_mobility(pos, pos.bb[c][BISHOP] | pos.bb[c][QUEEN], st->occupancy & ~pos.bb[c][BISHOP], area, false,
-                        MOBILITY_BISHOP, score);
+        side[c] = score;
     }
 }
 
