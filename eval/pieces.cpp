@@ -57,17 +57,28 @@ constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
 // True when every square of set lies in mask (so also for an empty set).
 inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
 
-// King-zone attack weight and count of one kind of slider bearing on the safe zone squares.
-inline void slider_pressure(Bitboard targets, Bitboard sliders, Bitboard occupancy, Bitboard defended, bool rook_lines,
-                            int weight_per_attacker, int& weight, int& count) {
-    const Bitboard see_through = occupancy & ~sliders;
-    while (targets) {
-        const Square s = pop_lsb(targets);
-        const Bitboard rays = rook_lines ? rook_attacks(s, see_through) : bishop_attacks(s, see_through);
-        const int n = popcount_loop(sliders & rays);
-        weight += weight_per_attacker * n;
-        count += n - ((defended & square_bb(s)) ? 1 : 0);
+// Adds to weight and count the pressure of one kind of attacker on the target squares it attacks:
+// each target costs weight_per_attacker per attacker bearing on it and counts one per attacker, less one
+// when defended. A lone attacker bears on every target once; else each attacker's own reach is counted,
+// sliders seeing through each other (rook_lines picks rook lines or diagonals, knights leap).
+inline void zone_pressure(Bitboard targets, Bitboard attackers, PieceType p, Bitboard occupancy, Bitboard defended,
+                          int weight_per_attacker, int& weight, int& count) {
+    if (!targets) return;
+    int hits = 0;
+    if (!more_than_one(attackers)) {
+        hits = popcount(targets);
+    } else {
+        const Bitboard see_through = occupancy & ~attackers;
+        for (Bitboard b = attackers; b;) {
+            const Square s = pop_lsb(b);
+            const Bitboard reach = p == KNIGHT ? KNIGHT_ATTACKS[s]
+                                   : p == ROOK ? rook_attacks(s, see_through)
+                                               : bishop_attacks(s, see_through);
+            hits += popcount(reach & targets);
+        }
     }
+    weight += weight_per_attacker * hits;
+    count += hits - popcount(targets & defended);
 }
 
 }  // namespace
@@ -112,18 +123,14 @@ void EvalContext::eval_king_safety() {
         int weight = 0;
         int count = 0;
 
-        const Bitboard knights = pos.bb[t][KNIGHT];
-        for (Bitboard b = (zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe; b;) {
-            const Square s = pop_lsb(b);
-            const int n = popcount_loop(knights & KNIGHT_ATTACKS[s]);
-            weight += 3 * n;
-            count += n - ((defended & square_bb(s)) ? 1 : 0);
-        }
         const Bitboard queens = pos.bb[t][QUEEN];
-        slider_pressure(zone & st->attacks[t][ROOK] & safe, pos.bb[t][ROOK] | queens, st->occupancy, defended, true, 4,
-                        weight, count);
-        slider_pressure(zone & st->attacks[t][BISHOP] & safe, pos.bb[t][BISHOP] | queens, st->occupancy, defended,
-                        false, 3, weight, count);
+        const Bitboard o = st->occupancy;
+        zone_pressure((zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe, pos.bb[t][KNIGHT], KNIGHT, o,
+                      defended, 3, weight, count);
+        zone_pressure(zone & st->attacks[t][ROOK] & safe, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight,
+                      count);
+        zone_pressure(zone & st->attacks[t][BISHOP] & safe, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3,
+                      weight, count);
 
         count += KING_HOME_DISTANCE[c][k];
         side[c].op -= count * weight;
