@@ -54,6 +54,27 @@ constexpr ScorePair TRAPPED_MINOR = {85, 100};
 // [colour]: the rank the colour's pieces start on.
 constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
 
+// Squares of c's first rank from which a rook is shut in by c's king on k: the king stands on the king's
+// home square, or between the rook and it.
+constexpr Bitboard shut_in_rooks(Colour c, Square k) {
+    const Square home = KING_HOME[c];
+    if (!(FIRST_RANK[c] & (Bitboard(1) << k))) return 0;
+    const Bitboard below = FIRST_RANK[c] & ((Bitboard(1) << k) - 1);
+    const Bitboard above = FIRST_RANK[c] & ~below & ~(Bitboard(1) << k);
+    return k == home ? below | above : k < home ? below : above;
+}
+// [colour][king square]: shut_in_rooks of each.
+struct ShutInTable {
+    Bitboard at[2][64];
+};
+constexpr ShutInTable make_shut_in_table() {
+    ShutInTable t{};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (Square k = 0; k < 64; ++k) t.at[c][k] = shut_in_rooks(c, k);
+    return t;
+}
+constexpr ShutInTable SHUT_IN_ROOKS = make_shut_in_table();
+
 // True when every square of set lies in mask (so also for an empty set).
 inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
 
@@ -146,15 +167,12 @@ void EvalContext::eval_pieces() {
         const Bitboard their_pawn_cover = st->attacks[t][PAWN];
         ScorePair& score = side[c];
 
-        // Rook shut in by its own king on the first rank: only the first such rook pays.
-        const Bitboard king = square_bb(pos.king_sq[c]);
-        for (Bitboard b = pos.bb[c][ROOK] & FIRST_RANK[c]; b;) {
-            const Square r = pop_lsb(b);
-            if (!(BETWEEN[r][KING_HOME[c]] & king)) continue;
+        // Rook shut in by its own king on the first rank: only the lowest such square pays.
+        if (const Bitboard shut_in = pos.bb[c][ROOK] & SHUT_IN_ROOKS.at[c][pos.king_sq[c]]) {
+            const Square r = lsb(shut_in);
             int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
             if (st->castling & CASTLING_RIGHTS[c]) penalty >>= 1;
             score.op -= penalty;
-            break;
         }
 
         // Knights in the enemy's corner whose every escape is covered by the enemy.

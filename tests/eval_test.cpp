@@ -106,6 +106,8 @@ const TermCase TERM_CASES[] = {
     {"rook h1, pawn h3, king f1", "4k3/8/8/8/8/7P/8/5K1R w - - 0 1", Term::PIECES, WHITE, {-40, 0}},
     {"pawn beyond the own half does not count", "4k3/8/8/7P/8/8/8/5K1R w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"rook f1, king g1 is free", "4k3/8/8/8/8/8/8/5RK1 w - - 0 1", Term::PIECES, WHITE, {0, 0}},
+    {"rook a1, king c1", "4k3/8/8/8/8/8/8/R1K5 w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
+    {"rook d1, king c1 is free", "4k3/8/8/8/8/8/8/2KR4 w - - 0 1", Term::PIECES, WHITE, {0, 0}},
     {"only the first shut-in rook pays", "4k3/8/8/8/8/8/7P/R3K2R w - - 0 1", Term::PIECES, WHITE, {-20, 0}},
     {"own queen-side right halves", "4k2r/7p/8/8/8/8/8/R3K3 w Q - 0 1", Term::PIECES, WHITE, {-10, 0}},
     {"other side's right does not", "4k2r/7p/8/8/8/8/8/R3K3 w Q - 0 1", Term::PIECES, BLACK, {-40, 0}},
