@@ -140,18 +140,19 @@ void EvalContext::eval_king_safety() {
         const Square k = pos.king_sq[c];
         const Bitboard zone = KING_ATTACKS[k];
         const Bitboard safe = ~(st->attacks[c][PAWN] | pos.bb[t][PAWN]);
-        const Bitboard defended = st->attacks[c][KNIGHT] | st->attacks[c][BISHOP] | st->attacks[c][ROOK];
-        int weight = 0;
-        int count = 0;
+        const Bitboard knight_targets = (zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe;
+        const Bitboard line_targets = zone & st->attacks[t][ROOK] & safe;
+        const Bitboard diagonal_targets = zone & st->attacks[t][BISHOP] & safe;
+        if (!(knight_targets | line_targets | diagonal_targets)) continue;
 
+        const Bitboard defended = st->attacks[c][KNIGHT] | st->attacks[c][BISHOP] | st->attacks[c][ROOK];
         const Bitboard queens = pos.bb[t][QUEEN];
         const Bitboard o = st->occupancy;
-        zone_pressure((zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe, pos.bb[t][KNIGHT], KNIGHT, o,
-                      defended, 3, weight, count);
-        zone_pressure(zone & st->attacks[t][ROOK] & safe, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight,
-                      count);
-        zone_pressure(zone & st->attacks[t][BISHOP] & safe, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3,
-                      weight, count);
+        int weight = 0;
+        int count = 0;
+        zone_pressure(knight_targets, pos.bb[t][KNIGHT], KNIGHT, o, defended, 3, weight, count);
+        zone_pressure(line_targets, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight, count);
+        zone_pressure(diagonal_targets, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3, weight, count);
 
         count += KING_HOME_DISTANCE[c][k];
         side[c].op -= count * weight;
