@@ -1,8 +1,6 @@
 // Piece values and the piece-square table.
 #include "board/psq.h"
 
-const ScorePair MATERIAL[7] = {{85, 100}, {325, 325}, {325, 325}, {549, 549}, {1000, 1000}, {20000, 20000}, {0, 0}};
-
 const int CENTER[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
 const int KNIGHT_RANK[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
 const int KING_FILE[8] = {3, 4, 2, 0, 0, 2, 4, 3};

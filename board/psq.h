@@ -4,7 +4,8 @@
 #include "board/types.h"
 
 // [piece type PAWN..NO_PIECE]: opening and endgame value.
-extern const ScorePair MATERIAL[7];
+inline constexpr ScorePair MATERIAL[7] = {{85, 100},   {325, 325},     {325, 325}, {549, 549},
+                                          {1000, 1000}, {20000, 20000}, {0, 0}};
 
 // Shape tables, [file] or [rank], a/rank 1 first.
 extern const int CENTER[8];

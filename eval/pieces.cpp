@@ -51,6 +51,17 @@ constexpr Bitboard BISHOP_TRAP_SQUARES[2] = {
 // Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
 constexpr ScorePair TRAPPED_MINOR = {85, 100};
 
+// [piece type PAWN..NO_PIECE]: {op, eg} cost of a hanging piece of the type.
+struct HangingTable {
+    ScorePair at[7];
+};
+constexpr HangingTable make_hanging_table() {
+    HangingTable t{};
+    for (int p = PAWN; p <= NO_PIECE; ++p) t.at[p] = {4 + MATERIAL[p].op / 32, 8 + MATERIAL[p].eg / 32};
+    return t;
+}
+constexpr HangingTable HANGING = make_hanging_table();
+
 // [colour]: the rank the colour's pieces start on.
 constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
 
@@ -118,7 +129,8 @@ void EvalContext::eval_mobility() {
         const Bitboard diagonal_view = st->occupancy & ~bishops;
         ScorePair score = side[c];
 
-        for (Bitboard b = pos.bb[c][KNIGHT]; b;) add(score, KNIGHT_MOBILITY.at[popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area)]);
+        for (Bitboard b = pos.bb[c][KNIGHT]; b;)
+            add(score, KNIGHT_MOBILITY.at[popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area)]);
         for (Bitboard b = rooks; b;)
             add(score, ROOK_MOBILITY.at[popcount(rook_attacks(pop_lsb(b), line_view) & area)]);
         for (Bitboard b = bishops; b;)
@@ -197,9 +209,9 @@ void EvalContext::eval_pieces() {
         const Bitboard pieces = pos.occ[c] & ~pos.bb[c][PAWN] & (~own_pawn_cover | their_pawn_cover);
         const Bitboard pawns = pos.bb[c][PAWN] & ~st->attacks[c][ALL_ATTACKS];
         for (Bitboard b = st->attacks[t][ALL_ATTACKS] & (pieces | pawns); b;) {
-            const PieceType p = pos.piece_on[pop_lsb(b)];
-            score.op -= 4 + MATERIAL[p].op / 32;
-            score.eg -= 8 + MATERIAL[p].eg / 32;
+            const ScorePair cost = HANGING.at[pos.piece_on[pop_lsb(b)]];
+            score.op -= cost.op;
+            score.eg -= cost.eg;
         }
     }
 }
