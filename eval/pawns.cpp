@@ -21,6 +21,26 @@ inline Square step_ahead(Colour c, Square s) { return s + pawn_push(c); }
 // The pawn of the set nearest to c's first rank.
 inline Square nearest_to_home(Colour c, Bitboard pawns) { return c == WHITE ? lsb(pawns) : msb(pawns); }
 
+// The set moved one rank ahead for c's pawns (squares off the board drop out).
+inline Bitboard forward(Colour c, Bitboard b) { return c == WHITE ? b << 8 : b >> 8; }
+
+// The set with every square ahead of its squares for c's pawns, on the same file, added.
+inline Bitboard fill_forward(Colour c, Bitboard b) {
+    if (c == WHITE) {
+        b |= b << 8;
+        b |= b << 16;
+        b |= b << 32;
+    } else {
+        b |= b >> 8;
+        b |= b >> 16;
+        b |= b >> 32;
+    }
+    return b;
+}
+
+// The squares beside the set's squares on the same rank.
+inline Bitboard beside(Bitboard b) { return ((b & ~FILE_A_BB) >> 1) | ((b & ~FILE_H_BB) << 1); }
+
 }  // namespace
 
 // Adds shelter, storm, pawn classes and passed-pawn terms to both colours from their own view;
@@ -56,38 +76,40 @@ Bitboard EvalContext::eval_pawn_structure() {
             score.op -= storm;
         }
 
-        for (Bitboard b = own; b;) {
+        // Pawn classes as sets (moving toward them is moving back): a pawn ahead on its file closes it; an
+        // enemy pawn ahead on a neighbouring file makes it no passer; a neighbour level or one rank behind
+        // supports it; without one level or behind at all, an enemy pawn covering its stop square makes
+        // it backward; without any neighbour it is isolated.
+        const Bitboard neighbours = beside(own);
+        const Bitboard open = own & ~fill_forward(them, forward(them, own | theirs));
+        const Bitboard passed = open & ~fill_forward(them, forward(them, beside(theirs)));
+        const Bitboard supported = own & (neighbours | forward(us, neighbours));
+        const Bitboard level_or_behind = fill_forward(us, neighbours);
+        const Bitboard backward =
+            own & ~supported & ~level_or_behind & forward(them, st->attacks[them][PAWN]);
+        const Bitboard isolated = own & ~supported & ~backward & ~(level_or_behind | fill_forward(them, neighbours));
+
+        score.op += 5 * popcount(supported);
+        score.eg -= 10 * popcount(backward) + 20 * popcount(isolated);
+        score.op -= 16 * popcount(backward & open) + 8 * popcount(backward & ~open);
+        score.op -= 20 * popcount(isolated & open) + 10 * popcount(isolated & ~open);
+
+        // Candidate passed pawns: supported, open, at most one enemy pawn ahead on the neighbouring files;
+        // a nearer enemy king takes rank off the bonus.
+        for (Bitboard b = supported & open & ~passed; b;) {
+            const Square s = pop_lsb(b);
+            if (more_than_one(theirs & ATTACK_SPAN[us][s])) continue;
+            int r = relative_rank(us, s);
+            const int d_us = DISTANCE[s][king];
+            const int d_them = DISTANCE[s][their_king];
+            if (d_us > d_them) r -= d_us - d_them;
+            if (r > 0) score.eg += r * r;
+        }
+
+        passers |= passed;
+        for (Bitboard b = passed; b;) {
             const Square s = pop_lsb(b);
             const Square stop = step_ahead(us, s);
-            const int file = file_of(s);
-            const Bitboard level_and_behind = rank_bb(rank_of(s)) | rank_bb(rank_of(step_ahead(them, s)));
-            const bool supported = (own & ADJACENT_FILES[file] & level_and_behind) != 0;
-            const bool open = ((own | theirs) & FILE_AHEAD[us][s]) == 0;
-            const Bitboard span_enemies = theirs & ATTACK_SPAN[us][s];
-            const bool passed = open && !span_enemies;
-
-            if (supported) {
-                score.op += 5;
-                if (open && !passed && !more_than_one(span_enemies)) {
-                    // Candidate passed pawn; a nearer enemy king takes rank off its bonus.
-                    int r = relative_rank(us, s);
-                    const int d_us = DISTANCE[s][king];
-                    const int d_them = DISTANCE[s][their_king];
-                    if (d_us > d_them) r -= d_us - d_them;
-                    if (r > 0) score.eg += r * r;
-                }
-            } else if (!(own & ATTACK_SPAN[them][stop]) && (st->attacks[them][PAWN] & square_bb(stop))) {
-                // Backward.
-                score.eg -= 10;
-                score.op -= open ? 16 : 8;
-            } else if (!(own & ADJACENT_FILES[file])) {
-                // Isolated.
-                score.eg -= 20;
-                score.op -= open ? 20 : 10;
-            }
-
-            if (!passed) continue;
-            passers |= square_bb(s);
             const int rr = relative_rank(us, s) - 1;
             const int m = rr * (rr - 1);
             score.op += 8 * m;
