@@ -113,6 +113,49 @@ inline void zone_pressure(Bitboard targets, Bitboard attackers, PieceType p, Bit
     count += hits - popcount(targets & defended);
 }
 
+// The totals score of colour c less its penalties for a shut-in rook, cornered knights and bishops and
+// hanging pieces, from c's view.
+template <Colour c>
+ScorePair with_piece_penalties(const Position& pos, ScorePair score) {
+    constexpr Colour t = c ^ 1;
+    const PlyState* st = pos.cur;
+    const Bitboard own_pawn_cover = st->attacks[c][PAWN];
+    const Bitboard their_pawn_cover = st->attacks[t][PAWN];
+
+    // Rook shut in by its own king on the first rank: only the lowest such square pays.
+    if (const Bitboard shut_in = pos.bb[c][ROOK] & SHUT_IN_ROOKS.at[c][pos.king_sq[c]]) {
+        const Square r = lsb(shut_in);
+        int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
+        if (st->castling & CASTLING_RIGHTS[c]) penalty >>= 1;
+        score.op -= penalty;
+    }
+
+    // Knights in the enemy's corner whose every escape is covered by the enemy.
+    for (Bitboard b = pos.bb[c][KNIGHT] & KNIGHT_TRAP_SQUARES[c]; b;) {
+        const Bitboard escapes = KNIGHT_ATTACKS[pop_lsb(b)] & ~their_pawn_cover;
+        if (all_in(escapes, st->attacks[t][ALL_ATTACKS] & ~own_pawn_cover)) score.op -= TRAPPED_MINOR.op;
+        if (all_in(escapes, st->attacks[t][KING] & ~own_pawn_cover)) score.eg -= TRAPPED_MINOR.eg;
+    }
+
+    // Bishops in the enemy's corner behind a defended enemy pawn.
+    for (Bitboard b = pos.bb[c][BISHOP] & BISHOP_TRAP_SQUARES[c]; b;) {
+        const Square s = pop_lsb(b);
+        if (!(PAWN_ATTACKS[t][s] & pos.bb[t][PAWN] & st->attacks[t][ALL_ATTACKS])) continue;
+        score.op -= TRAPPED_MINOR.op;
+        if (st->attacks[t][KING] & PAWN_ATTACKS[c][s]) score.eg -= TRAPPED_MINOR.eg;
+    }
+
+    // Hanging: attacked pieces without pawn cover (or attacked by a pawn), and attacked pawns without any cover.
+    const Bitboard pieces = pos.occ[c] & ~pos.bb[c][PAWN] & (~own_pawn_cover | their_pawn_cover);
+    const Bitboard pawns = pos.bb[c][PAWN] & ~st->attacks[c][ALL_ATTACKS];
+    for (Bitboard b = st->attacks[t][ALL_ATTACKS] & (pieces | pawns); b;) {
+        const ScorePair cost = HANGING.at[pos.piece_on[pop_lsb(b)]];
+        score.op -= cost.op;
+        score.eg -= cost.eg;
+    }
+    return score;
+}
+
 }  // namespace
 
 // Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
@@ -173,45 +216,6 @@ void EvalContext::eval_king_safety() {
 
 // Subtracts each colour's penalties for a shut-in rook, cornered knights and bishops and hanging pieces.
 void EvalContext::eval_pieces() {
-    const PlyState* st = pos.cur;
-    for (Colour c = WHITE; c <= BLACK; ++c) {
-        const Colour t = c ^ 1;
-        const Bitboard own_pawn_cover = st->attacks[c][PAWN];
-        const Bitboard their_pawn_cover = st->attacks[t][PAWN];
-        ScorePair& score = side[c];
-
-        // Rook shut in by its own king on the first rank: only the lowest such square pays.
-        if (const Bitboard shut_in = pos.bb[c][ROOK] & SHUT_IN_ROOKS.at[c][pos.king_sq[c]]) {
-            const Square r = lsb(shut_in);
-            int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
-            if (st->castling & CASTLING_RIGHTS[c]) penalty >>= 1;
-            score.op -= penalty;
-        }
-
-        // Knights in the enemy's corner whose every escape is covered by the enemy.
-        const Bitboard enemy_control = st->attacks[t][ALL_ATTACKS] & ~own_pawn_cover;
-        const Bitboard enemy_king_control = st->attacks[t][KING] & ~own_pawn_cover;
-        for (Bitboard b = pos.bb[c][KNIGHT] & KNIGHT_TRAP_SQUARES[c]; b;) {
-            const Bitboard escapes = KNIGHT_ATTACKS[pop_lsb(b)] & ~their_pawn_cover;
-            if (all_in(escapes, enemy_control)) score.op -= TRAPPED_MINOR.op;
-            if (all_in(escapes, enemy_king_control)) score.eg -= TRAPPED_MINOR.eg;
-        }
-
-        // Bishops in the enemy's corner behind a defended enemy pawn.
-        for (Bitboard b = pos.bb[c][BISHOP] & BISHOP_TRAP_SQUARES[c]; b;) {
-            const Square s = pop_lsb(b);
-            if (!(PAWN_ATTACKS[t][s] & pos.bb[t][PAWN] & st->attacks[t][ALL_ATTACKS])) continue;
-            score.op -= TRAPPED_MINOR.op;
-            if (st->attacks[t][KING] & PAWN_ATTACKS[c][s]) score.eg -= TRAPPED_MINOR.eg;
-        }
-
-        // Hanging: attacked pieces without pawn cover (or attacked by a pawn), and attacked pawns without any cover.
-        const Bitboard pieces = pos.occ[c] & ~pos.bb[c][PAWN] & (~own_pawn_cover | their_pawn_cover);
-        const Bitboard pawns = pos.bb[c][PAWN] & ~st->attacks[c][ALL_ATTACKS];
-        for (Bitboard b = st->attacks[t][ALL_ATTACKS] & (pieces | pawns); b;) {
-            const ScorePair cost = HANGING.at[pos.piece_on[pop_lsb(b)]];
-            score.op -= cost.op;
-            score.eg -= cost.eg;
-        }
-    }
+    side[WHITE] = with_piece_penalties<WHITE>(pos, side[WHITE]);
+    side[BLACK] = with_piece_penalties<BLACK>(pos, side[BLACK]);
 }
