@@ -113,6 +113,57 @@ inline void zone_pressure(Bitboard targets, Bitboard attackers, PieceType p, Bit
     count += hits - popcount(targets & defended);
 }
 
+// The totals score of colour c plus its mobility bonus (or penalty), opening and endgame, from c's view.
+// Rooks see through their own rooks, bishops through their own bishops; queens count on both.
+template <Colour c>
+ScorePair with_mobility(const Position& pos, ScorePair score) {
+    constexpr Colour t = c ^ 1;
+    const PlyState* st = pos.cur;
+    const Bitboard area = ~(pos.bb[c][PAWN] | pos.bb[c][KING] | st->attacks[t][PAWN]);
+    const Bitboard rooks = pos.bb[c][ROOK];
+    const Bitboard bishops = pos.bb[c][BISHOP];
+    const Bitboard queens = pos.bb[c][QUEEN];
+    const Bitboard line_view = st->occupancy & ~rooks;
+    const Bitboard diagonal_view = st->occupancy & ~bishops;
+
+    for (Bitboard b = pos.bb[c][KNIGHT]; b;)
+        add(score, KNIGHT_MOBILITY.at[popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area)]);
+    for (Bitboard b = rooks; b;) add(score, ROOK_MOBILITY.at[popcount(rook_attacks(pop_lsb(b), line_view) & area)]);
+    for (Bitboard b = bishops; b;)
+        add(score, BISHOP_MOBILITY.at[popcount(bishop_attacks(pop_lsb(b), diagonal_view) & area)]);
+    for (Bitboard b = queens; b;) {
+        const Square s = pop_lsb(b);
+        add(score, QUEEN_LINE_MOBILITY.at[popcount(rook_attacks(s, line_view) & area)]);
+        add(score, QUEEN_DIAGONAL_MOBILITY.at[popcount(bishop_attacks(s, diagonal_view) & area)]);
+    }
+    return score;
+}
+
+// Opening penalty of colour c for the enemy pieces' pressure on its king's zone: the attack count,
+// raised by the king's distance from home, times the attack weight.
+template <Colour c>
+int king_danger(const Position& pos) {
+    constexpr Colour t = c ^ 1;
+    const PlyState* st = pos.cur;
+    const Square k = pos.king_sq[c];
+    const Bitboard zone = KING_ATTACKS[k];
+    const Bitboard safe = ~(st->attacks[c][PAWN] | pos.bb[t][PAWN]);
+    const Bitboard knight_targets = (zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe;
+    const Bitboard line_targets = zone & st->attacks[t][ROOK] & safe;
+    const Bitboard diagonal_targets = zone & st->attacks[t][BISHOP] & safe;
+    if (!(knight_targets | line_targets | diagonal_targets)) return 0;
+
+    const Bitboard defended = st->attacks[c][KNIGHT] | st->attacks[c][BISHOP] | st->attacks[c][ROOK];
+    const Bitboard queens = pos.bb[t][QUEEN];
+    const Bitboard o = st->occupancy;
+    int weight = 0;
+    int count = 0;
+    zone_pressure(knight_targets, pos.bb[t][KNIGHT], KNIGHT, o, defended, 3, weight, count);
+    zone_pressure(line_targets, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight, count);
+    zone_pressure(diagonal_targets, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3, weight, count);
+    return (count + KING_HOME_DISTANCE[c][k]) * weight;
+}
+
 // The totals score of colour c less its penalties for a shut-in rook, cornered knights and bishops and
 // hanging pieces, from c's view.
 template <Colour c>
@@ -159,59 +210,15 @@ ScorePair with_piece_penalties(const Position& pos, ScorePair score) {
 }  // namespace
 
 // Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
-// Rooks see through their own rooks, bishops through their own bishops; queens count on both.
 void EvalContext::eval_mobility() {
-    const PlyState* st = pos.cur;
-    for (Colour c = WHITE; c <= BLACK; ++c) {
-        const Colour t = c ^ 1;
-        const Bitboard area = ~(pos.bb[c][PAWN] | pos.bb[c][KING] | st->attacks[t][PAWN]);
-        const Bitboard rooks = pos.bb[c][ROOK];
-        const Bitboard bishops = pos.bb[c][BISHOP];
-        const Bitboard queens = pos.bb[c][QUEEN];
-        const Bitboard line_view = st->occupancy & ~rooks;
-        const Bitboard diagonal_view = st->occupancy & ~bishops;
-        ScorePair score = side[c];
-
-        for (Bitboard b = pos.bb[c][KNIGHT]; b;)
-            add(score, KNIGHT_MOBILITY.at[popcount(KNIGHT_ATTACKS[pop_lsb(b)] & area)]);
-        for (Bitboard b = rooks; b;)
-            add(score, ROOK_MOBILITY.at[popcount(rook_attacks(pop_lsb(b), line_view) & area)]);
-        for (Bitboard b = bishops; b;)
-            add(score, BISHOP_MOBILITY.at[popcount(bishop_attacks(pop_lsb(b), diagonal_view) & area)]);
-        for (Bitboard b = queens; b;) {
-            const Square s = pop_lsb(b);
-            add(score, QUEEN_LINE_MOBILITY.at[popcount(rook_attacks(s, line_view) & area)]);
-            add(score, QUEEN_DIAGONAL_MOBILITY.at[popcount(bishop_attacks(s, diagonal_view) & area)]);
-        }
-        side[c] = score;
-    }
+    side[WHITE] = with_mobility<WHITE>(pos, side[WHITE]);
+    side[BLACK] = with_mobility<BLACK>(pos, side[BLACK]);
 }
 
 // Subtracts from each colour's opening total the pressure of enemy pieces on its king's zone.
 void EvalContext::eval_king_safety() {
-    const PlyState* st = pos.cur;
-    for (Colour c = WHITE; c <= BLACK; ++c) {
-        const Colour t = c ^ 1;
-        const Square k = pos.king_sq[c];
-        const Bitboard zone = KING_ATTACKS[k];
-        const Bitboard safe = ~(st->attacks[c][PAWN] | pos.bb[t][PAWN]);
-        const Bitboard knight_targets = (zone | KNIGHT_ATTACKS[k]) & st->attacks[t][KNIGHT] & safe;
-        const Bitboard line_targets = zone & st->attacks[t][ROOK] & safe;
-        const Bitboard diagonal_targets = zone & st->attacks[t][BISHOP] & safe;
-        if (!(knight_targets | line_targets | diagonal_targets)) continue;
-
-        const Bitboard defended = st->attacks[c][KNIGHT] | st->attacks[c][BISHOP] | st->attacks[c][ROOK];
-        const Bitboard queens = pos.bb[t][QUEEN];
-        const Bitboard o = st->occupancy;
-        int weight = 0;
-        int count = 0;
-        zone_pressure(knight_targets, pos.bb[t][KNIGHT], KNIGHT, o, defended, 3, weight, count);
-        zone_pressure(line_targets, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight, count);
-        zone_pressure(diagonal_targets, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3, weight, count);
-
-        count += KING_HOME_DISTANCE[c][k];
-        side[c].op -= count * weight;
-    }
+    side[WHITE].op -= king_danger<WHITE>(pos);
+    side[BLACK].op -= king_danger<BLACK>(pos);
 }
 
 // Subtracts each colour's penalties for a shut-in rook, cornered knights and bishops and hanging pieces.
