@@ -41,95 +41,101 @@ inline Bitboard fill_forward(Colour c, Bitboard b) {
 // The squares beside the set's squares on the same rank.
 inline Bitboard beside(Bitboard b) { return ((b & ~FILE_A_BB) >> 1) | ((b & ~FILE_H_BB) << 1); }
 
+// The totals score of colour us with its shelter, storm, pawn-class and passed-pawn terms added, from
+// us's view; passers receives us's passed pawns.
+template <Colour us>
+ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passers) {
+    constexpr Colour them = us ^ 1;
+    const PlyState* st = pos.cur;
+    const Bitboard own = pos.bb[us][PAWN];
+    const Bitboard theirs = pos.bb[them][PAWN];
+    const Square king = pos.king_sq[us];
+    const Square their_king = pos.king_sq[them];
+    const int kf = file_of(king);
+
+    // Shelter and storm on the king's file and its neighbours, opening only.
+    for (int f = kf - 1; f <= kf + 1; ++f) {
+        if (f < 0 || f > 7) continue;
+        const Bitboard own_on_file = own & file_bb(f);
+        int shelter = own_on_file ? SHELTER_PENALTY[relative_rank(us, nearest_to_home(us, own_on_file))]
+                                  : SHELTER_PENALTY[0];
+        if (f != kf) shelter >>= 1;
+        score.op -= shelter;
+
+        const Bitboard theirs_on_file = theirs & file_bb(f);
+        int storm = STORM_PENALTY[0];
+        if (theirs_on_file) {
+            const Square stormer = nearest_to_home(us, theirs_on_file);
+            storm = STORM_PENALTY[relative_rank(us, stormer)];
+            if (own & square_bb(step_ahead(them, stormer))) storm >>= 1;
+        }
+        score.op -= storm;
+    }
+
+    // Pawn classes as sets (moving toward them is moving back): a pawn ahead on its file closes it; an
+    // enemy pawn ahead on a neighbouring file makes it no passer; a neighbour level or one rank behind
+    // supports it; without one level or behind at all, an enemy pawn covering its stop square makes
+    // it backward; without any neighbour it is isolated.
+    const Bitboard neighbours = beside(own);
+    const Bitboard open = own & ~fill_forward(them, forward(them, own | theirs));
+    const Bitboard passed = open & ~fill_forward(them, forward(them, beside(theirs)));
+    const Bitboard supported = own & (neighbours | forward(us, neighbours));
+    const Bitboard level_or_behind = fill_forward(us, neighbours);
+    const Bitboard backward = own & ~supported & ~level_or_behind & forward(them, st->attacks[them][PAWN]);
+    const Bitboard isolated = own & ~supported & ~backward & ~(level_or_behind | fill_forward(them, neighbours));
+
+    score.op += 5 * popcount(supported);
+    score.eg -= 10 * popcount(backward) + 20 * popcount(isolated);
+    score.op -= 16 * popcount(backward & open) + 8 * popcount(backward & ~open);
+    score.op -= 20 * popcount(isolated & open) + 10 * popcount(isolated & ~open);
+
+    // Candidate passed pawns: supported, open, at most one enemy pawn ahead on the neighbouring files;
+    // a nearer enemy king takes rank off the bonus.
+    for (Bitboard b = supported & open & ~passed; b;) {
+        const Square s = pop_lsb(b);
+        if (more_than_one(theirs & ATTACK_SPAN[us][s])) continue;
+        int r = relative_rank(us, s);
+        const int d_us = DISTANCE[s][king];
+        const int d_them = DISTANCE[s][their_king];
+        if (d_us > d_them) r -= d_us - d_them;
+        if (r > 0) score.eg += r * r;
+    }
+
+    // Passed pawns: rank, the kings' distances to the stop squares, own pawns guarding from behind.
+    for (Bitboard b = passed; b;) {
+        const Square s = pop_lsb(b);
+        const Square stop = step_ahead(us, s);
+        const int rr = relative_rank(us, s) - 1;
+        const int m = rr * (rr - 1);
+        score.op += 8 * m;
+        score.eg += 4 * (rr + m + 1);
+        if (m > 0) {
+            score.eg += 2 * m * DISTANCE[stop][their_king];
+            score.eg -= m * DISTANCE[stop][king];
+            if (relative_rank(us, stop) != 7) score.eg -= (m * DISTANCE[step_ahead(us, stop)][king]) / 2;
+        }
+        if (own & ATTACK_SPAN[them][stop]) {
+            if (own & PAWN_ATTACKS[them][stop])
+                score.eg += 8 * rr;
+            else if (own & PAWN_ATTACKS[them][s])
+                score.eg += 5 * rr;
+            else if (!(theirs & ATTACK_SPAN[them][s]))
+                score.eg += 2 * rr;
+        }
+    }
+    passers = passed;
+    return score;
+}
+
 }  // namespace
 
 // Adds shelter, storm, pawn classes and passed-pawn terms to both colours from their own view;
 // returns the passed pawns of both colours.
 Bitboard EvalContext::eval_pawn_structure() {
-    const PlyState* st = pos.cur;
-    Bitboard passers = 0;
-    for (Colour us = WHITE; us <= BLACK; ++us) {
-        const Colour them = us ^ 1;
-        const Bitboard own = pos.bb[us][PAWN];
-        const Bitboard theirs = pos.bb[them][PAWN];
-        const Square king = pos.king_sq[us];
-        const Square their_king = pos.king_sq[them];
-        const int kf = file_of(king);
-        ScorePair& score = side[us];
-
-        // Shelter and storm on the king's file and its neighbours, opening only.
-        for (int f = kf - 1; f <= kf + 1; ++f) {
-            if (f < 0 || f > 7) continue;
-            const Bitboard own_on_file = own & file_bb(f);
-            int shelter = own_on_file ? SHELTER_PENALTY[relative_rank(us, nearest_to_home(us, own_on_file))]
-                                      : SHELTER_PENALTY[0];
-            if (f != kf) shelter >>= 1;
-            score.op -= shelter;
-
-            const Bitboard theirs_on_file = theirs & file_bb(f);
-            int storm = STORM_PENALTY[0];
-            if (theirs_on_file) {
-                const Square stormer = nearest_to_home(us, theirs_on_file);
-                storm = STORM_PENALTY[relative_rank(us, stormer)];
-                if (own & square_bb(step_ahead(them, stormer))) storm >>= 1;
-            }
-            score.op -= storm;
-        }
-
-        // Pawn classes as sets (moving toward them is moving back): a pawn ahead on its file closes it; an
-        // enemy pawn ahead on a neighbouring file makes it no passer; a neighbour level or one rank behind
-        // supports it; without one level or behind at all, an enemy pawn covering its stop square makes
-        // it backward; without any neighbour it is isolated.
-        const Bitboard neighbours = beside(own);
-        const Bitboard open = own & ~fill_forward(them, forward(them, own | theirs));
-        const Bitboard passed = open & ~fill_forward(them, forward(them, beside(theirs)));
-        const Bitboard supported = own & (neighbours | forward(us, neighbours));
-        const Bitboard level_or_behind = fill_forward(us, neighbours);
-        const Bitboard backward =
-            own & ~supported & ~level_or_behind & forward(them, st->attacks[them][PAWN]);
-        const Bitboard isolated = own & ~supported & ~backward & ~(level_or_behind | fill_forward(them, neighbours));
-
-        score.op += 5 * popcount(supported);
-        score.eg -= 10 * popcount(backward) + 20 * popcount(isolated);
-        score.op -= 16 * popcount(backward & open) + 8 * popcount(backward & ~open);
-        score.op -= 20 * popcount(isolated & open) + 10 * popcount(isolated & ~open);
-
-        // Candidate passed pawns: supported, open, at most one enemy pawn ahead on the neighbouring files;
-        // a nearer enemy king takes rank off the bonus.
-        for (Bitboard b = supported & open & ~passed; b;) {
-            const Square s = pop_lsb(b);
-            if (more_than_one(theirs & ATTACK_SPAN[us][s])) continue;
-            int r = relative_rank(us, s);
-            const int d_us = DISTANCE[s][king];
-            const int d_them = DISTANCE[s][their_king];
-            if (d_us > d_them) r -= d_us - d_them;
-            if (r > 0) score.eg += r * r;
-        }
-
-        passers |= passed;
-        for (Bitboard b = passed; b;) {
-            const Square s = pop_lsb(b);
-            const Square stop = step_ahead(us, s);
-            const int rr = relative_rank(us, s) - 1;
-            const int m = rr * (rr - 1);
-            score.op += 8 * m;
-            score.eg += 4 * (rr + m + 1);
-            if (m > 0) {
-                score.eg += 2 * m * DISTANCE[stop][their_king];
-                score.eg -= m * DISTANCE[stop][king];
-                if (relative_rank(us, stop) != 7) score.eg -= (m * DISTANCE[step_ahead(us, stop)][king]) / 2;
-            }
-            if (own & ATTACK_SPAN[them][stop]) {
-                if (own & PAWN_ATTACKS[them][stop])
-                    score.eg += 8 * rr;
-                else if (own & PAWN_ATTACKS[them][s])
-                    score.eg += 5 * rr;
-                else if (!(theirs & ATTACK_SPAN[them][s]))
-                    score.eg += 2 * rr;
-            }
-        }
-    }
-    return passers;
+    Bitboard white_passers, black_passers;
+    side[WHITE] = with_pawn_terms<WHITE>(pos, side[WHITE], white_passers);
+    side[BLACK] = with_pawn_terms<BLACK>(pos, side[BLACK], black_passers);
+    return white_passers | black_passers;
 }
 
 // Adds the dynamic terms of the passed pawn on s to its colour's endgame total, from that colour's view.
