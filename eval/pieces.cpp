@@ -89,10 +89,10 @@ constexpr ShutInTable SHUT_IN_ROOKS = make_shut_in_table();
 // True when every square of set lies in mask (so also for an empty set).
 inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
 
-// Adds to weight and count the pressure of one kind of attacker on the target squares it attacks:
-// each target costs weight_per_attacker per attacker bearing on it and counts one per attacker, less one
-// when defended. A lone attacker bears on every target once; else each attacker's own reach is counted,
-// sliders seeing through each other (rook_lines picks rook lines or diagonals, knights leap).
+// Adds to weight and count the pressure of one kind of attacker (p: KNIGHT, ROOK for rook lines, BISHOP for
+// diagonals) on the target squares, which the kind attacks: each target costs weight_per_attacker per
+// attacker bearing on it and counts one per attacker, less one when defended. A lone attacker bears on every
+// target once; else each attacker's own reach is counted, sliders seeing through each other.
 inline void zone_pressure(Bitboard targets, Bitboard attackers, PieceType p, Bitboard occupancy, Bitboard defended,
                           int weight_per_attacker, int& weight, int& count) {
     if (!targets) return;
