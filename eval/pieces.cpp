@@ -103,8 +103,6 @@ inline void zone_pressure(Bitboard targets, Bitboard attackers, PieceType p, Bit
         const Bitboard see_through = occupancy & ~attackers;
         for (Bitboard b = attackers; b;) {
             const Square s = pop_lsb(b);
-            // A slider off every line through the targets bears on none of them.
-            if (p != KNIGHT && !((p == ROOK ? ROOK_RAYS[s] : BISHOP_RAYS[s]) & targets)) continue;
             const Bitboard reach = p == KNIGHT ? KNIGHT_ATTACKS[s]
                                    : p == ROOK ? rook_attacks(s, see_through)
                                                : bishop_attacks(s, see_through);
