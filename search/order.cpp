@@ -95,7 +95,8 @@ void MoveOrderer::score(MoveOrdererEntry& e) {
         e.score = history->get(*pos, m);
 }
 
-// The best remaining move, the first of equal scores; its exchange value goes to see.
+// The best remaining move, the first of equal scores; its exchange value, where scoring
+// computed it, goes to see (UNKNOWN_SEE otherwise).
 Move MoveOrderer::next(int& see) {
     if (index >= count) return 0;
     int best = index;
@@ -111,7 +112,7 @@ Move MoveOrderer::next(int& see) {
     entries[index] = chosen;
     ++index;
 
-    see = chosen.see == UNKNOWN_SEE ? pos->see(chosen.move) : chosen.see;
+    see = chosen.see;
     return chosen.move;
 }
 

@@ -59,7 +59,8 @@ struct MoveOrderer {
     void score_all(const Move* list);
     // Sets the entry's ordering score (and its exchange value where that decides the score).
     void score(MoveOrdererEntry& e);
-    // Best remaining move (first of equal scores) with its exchange value; 0 when exhausted.
+    // Best remaining move (first of equal scores) with its exchange value where scoring computed
+    // it, else UNKNOWN_SEE; 0 when exhausted.
     Move next(int& see);
     // Steps back over the moves handed out, last first; 0 at the start.
     Move previous();

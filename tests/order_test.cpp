@@ -350,10 +350,13 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
             EXPECT_EQ(e.move, m);
             EXPECT_LE(e.score, last_score) << c.name << ": scores never rise";
             last_score = e.score;
-            EXPECT_EQ(see, pos->see(m)) << c.name;
+            EXPECT_EQ(see, e.see) << c.name;
+            if (see != UNKNOWN_SEE) {
+                EXPECT_EQ(see, pos->see(m)) << c.name;
+            }
             if (m == c.tt_move) {
                 EXPECT_EQ(handed.size(), 0u) << c.name << ": the hash move comes first";
-                EXPECT_EQ(e.see, UNKNOWN_SEE) << c.name << ": a value computed on demand is not written back";
+                EXPECT_EQ(see, UNKNOWN_SEE) << c.name << ": scoring computes no exchange value for the hash move";
             }
             handed.push_back(m);
         }
@@ -380,15 +383,21 @@ TEST_F(MoveOrdererScore, BandsAtPvNode) {
     EXPECT_EQ(see, -915);
 }
 
-TEST_F(MoveOrdererScore, ExchangeValueComputedOnDemandIsNotWrittenBack) {
-    auto pos = position_of(MIXED);
-    MoveOrderer mo;
-    mo.init(*pos, GEN_ALL, nullptr, 0, NODE_ALL, &hist);
-    int see = 0;
-    Move first = mo.next(see);   // exd5 at 2020 leads the ALL node
-    EXPECT_EQ(first, EXD5);
-    EXPECT_EQ(see, 325);
-    EXPECT_EQ(mo.entries[0].see, UNKNOWN_SEE);
+TEST_F(MoveOrdererScore, NextGivesTheExchangeValueOnlyWhereScoringComputedIt) {
+    // At ALL exd5 leads by its cheap score (2020); at PV Qxd5, generated first, by its exchange value (2325).
+    struct KnownCase {
+        int node_type;
+        Move first;
+        int see;
+    } cases[] = {{NODE_ALL, EXD5, UNKNOWN_SEE}, {NODE_PV, QXD5, 325}};
+    for (const auto& c : cases) {
+        auto pos = position_of(MIXED);
+        MoveOrderer mo;
+        mo.init(*pos, GEN_ALL, nullptr, 0, c.node_type, &hist);
+        int see = 0;
+        EXPECT_EQ(mo.next(see), c.first) << c.node_type;
+        EXPECT_EQ(see, c.see) << c.node_type;
+    }
 }
 
 TEST_F(MoveOrdererScore, PreviousWalksBackTheHandedOutMovesThenStops) {
