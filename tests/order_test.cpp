@@ -24,10 +24,11 @@ std::unique_ptr<Position> position_of(const char* fen) {
     return pos;
 }
 
-const MoveOrdererEntry* find_entry(const MoveOrderer& mo, Move m) {
+// Index of the move among the orderer's entries, or -1.
+int find_entry(const MoveOrderer& mo, Move m) {
     for (int i = 0; i < mo.count; ++i)
-        if (mo.entries[i].move == m) return &mo.entries[i];
-    return nullptr;
+        if (mo.moves[i] == m) return i;
+    return -1;
 }
 
 // ---------------------------------------------------------------- capture_order_score
@@ -140,7 +141,11 @@ TEST(MoveOrdererPick, HighestScoreFirstAndTiesByChangingListOrder) {
         mo.pos = pos.get();
         mo.index = 0;
         mo.count = int(c.scores.size());
-        for (int i = 0; i < mo.count; ++i) mo.entries[i] = {Move(100 + i), c.scores[i], 1000 + i};
+        for (int i = 0; i < mo.count; ++i) {
+            mo.moves[i] = Move(100 + i);
+            mo.scores[i] = c.scores[i];
+            mo.sees[i] = 1000 + i;
+        }
         for (int expected : c.order) {
             int see = -1;
             EXPECT_EQ(mo.next(see), Move(100 + expected)) << c.name;
@@ -231,10 +236,10 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
         mo.init(*pos, c.mode, c.with_killers ? c.killer : nullptr, c.tt_move, c.node_type, &hist);
-        const MoveOrdererEntry* e = find_entry(mo, c.move);
-        ASSERT_NE(e, nullptr) << c.name << ": move not generated";
-        EXPECT_EQ(e->score, c.score) << c.name;
-        EXPECT_EQ(e->see, c.see) << c.name;
+        const int e = find_entry(mo, c.move);
+        ASSERT_GE(e, 0) << c.name << ": move not generated";
+        EXPECT_EQ(mo.scores[e], c.score) << c.name;
+        EXPECT_EQ(mo.sees[e], c.see) << c.name;
     }
 }
 
@@ -258,7 +263,7 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
         Move list[MAX_MOVES];
         const int expected = int(gen_moves(*pos, GenMode(c.gen_mode_after), list) - list);
         ASSERT_EQ(mo.count, expected) << c.fen;
-        for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.entries[i].move, list[i]) << "entries start in generation order";
+        for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.moves[i], list[i]) << "entries start in generation order";
     }
 }
 
@@ -346,11 +351,11 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
         int last_score = INFINITE_SCORE;
         int see = 0;
         for (Move m; (m = mo.next(see)) != 0;) {
-            const MoveOrdererEntry& e = mo.entries[mo.index - 1];
-            EXPECT_EQ(e.move, m);
-            EXPECT_LE(e.score, last_score) << c.name << ": scores never rise";
-            last_score = e.score;
-            EXPECT_EQ(see, e.see) << c.name;
+            const int e = mo.index - 1;
+            EXPECT_EQ(mo.moves[e], m);
+            EXPECT_LE(mo.scores[e], last_score) << c.name << ": scores never rise";
+            last_score = mo.scores[e];
+            EXPECT_EQ(see, mo.sees[e]) << c.name;
             if (see != UNKNOWN_SEE) {
                 EXPECT_EQ(see, pos->see(m)) << c.name;
             }
