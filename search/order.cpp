@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 
 #include "board/movegen.h"
 
@@ -92,16 +93,20 @@ void MoveOrderer::score(int i) {
         scores[i] = history->get(*pos, m);
 }
 
+static_assert((MAX_MOVES & (MAX_MOVES - 1)) == 0 && ORDER_TT_MOVE <= INT_MAX / MAX_MOVES,
+              "picking's keys need a power-of-two move count and scores that fit when scaled by it");
+
 // The best remaining move, the first of equal scores; its exchange value, where scoring
 // computed it, goes to see (UNKNOWN_SEE otherwise).
 Move MoveOrderer::next(int& see) {
     if (index >= count) return 0;
-    // The highest remaining score (a plain reduction the compiler can vectorise), then the
-    // first entry holding it.
-    int best_score = scores[index];
-    for (int i = index + 1; i < count; ++i) best_score = std::max(best_score, scores[i]);
-    int best = index;
-    while (scores[best] != best_score) ++best;
+    // One reduction the compiler can vectorise: score * MAX_MOVES - entry number is highest for
+    // the highest score and, among equal scores, the first entry, whose number the low bits
+    // give back.
+    int best_key = scores[index] * MAX_MOVES - index;
+    for (int i = index + 1; i < count; ++i) best_key = std::max(best_key, scores[i] * MAX_MOVES - i);
+    const int best = -best_key & (MAX_MOVES - 1);
+    const int best_score = scores[best];
 
     const Move chosen = moves[best];
     see = sees[best];

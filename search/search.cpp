@@ -160,20 +160,23 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
         const Move m = pick(mo, frame, known_see);
         if (!m) break;
         ExchangeValue see(pos, m, known_see);
-        int gc = pos.gives_check(m, checks);
 
-        if (gc == 0 && !in_check && node_type != NODE_PV) {
-            int fut = futility_value(pos, m, fut_base);
-            if (fut <= a) {
-                best = std::max(best, fut);
-                continue;
+        // Out of check: futility pruning of non-checking moves, and no losing move but a discovered check.
+        if (!in_check) {
+            const int gc = pos.gives_check(m, checks);
+            if (gc == 0 && node_type != NODE_PV) {
+                int fut = futility_value(pos, m, fut_base);
+                if (fut <= a) {
+                    best = std::max(best, fut);
+                    continue;
+                }
+                if (fut_base <= a && depth < 0 && see() <= 0) {
+                    best = std::max(best, fut_base);
+                    continue;
+                }
             }
-            if (fut_base <= a && depth < 0 && see() <= 0) {
-                best = std::max(best, fut_base);
-                continue;
-            }
+            if (gc != 2 && see() < 0) continue;
         }
-        if (gc != 2 && !in_check && see() < 0) continue;
 
         int v;
         if (see_only) {

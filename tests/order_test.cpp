@@ -134,6 +134,10 @@ TEST(MoveOrdererPick, HighestScoreFirstAndTiesByChangingListOrder) {
         {"swap puts the displaced entry at the pick's place", {1, 1, 9, 1}, {2, 1, 0, 3}},
         {"negative scores", {-5, -2001, -1, -2001}, {2, 0, 1, 3}},
         {"a single move", {7}, {0}},
+        {"ties across a long list",
+         {2, 9, -3, 9, 2, 2, 2, 9, 2, 2, -2001, 2, 9, 2, 2, 2, 2, 2, 9, 0},
+         {1, 3, 7, 12, 18, 5, 6, 8, 9, 11, 0, 13, 14, 15, 16, 17, 4, 19, 2, 10}},
+        {"hash move score at the end", {1999, 1998, 0, 3915, -2915, 32767}, {5, 3, 0, 1, 2, 4}},
     };
     auto pos = position_of("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     for (const auto& c : cases) {
