@@ -1,7 +1,9 @@
 // Move ordering: the history table, the cheap capture score and the per-node move orderer.
 #include "search/order.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 
 #include "board/movegen.h"
 
@@ -53,71 +55,74 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
     index = 0;
     if (p.cur->checkers) gen_mode = GEN_ALL;
 
-    Move list[MAX_MOVES];
-    count = int(gen_moves(p, GenMode(gen_mode), list) - list);
+    count = int(gen_moves(p, GenMode(gen_mode), moves) - moves);
     // Entries from count on are left as they are: next and previous read only below count.
-    score_all(list);
+    score_all();
 }
 
-void MoveOrderer::score_all(const Move* list) {
-    for (int i = 0; i < count; ++i) {
-        entries[i].move = list[i];
-        score(entries[i]);
-    }
+void MoveOrderer::score_all() {
+    for (int i = 0; i < count; ++i) score(i);
 }
 
 // Ordering score: hash move first, then tactical moves by exchange value or the cheap score,
 // then killers and quiet moves by history.
-void MoveOrderer::score(MoveOrdererEntry& e) {
-    const Move m = e.move;
-    e.see = UNKNOWN_SEE;
+void MoveOrderer::score(int i) {
+    const Move m = moves[i];
+    sees[i] = UNKNOWN_SEE;
     if (m == tt_move) {
-        e.score = ORDER_TT_MOVE;
+        scores[i] = ORDER_TT_MOVE;
         return;
     }
     if (pos->is_tactical(m)) {   // castling is quiet: its to-square is empty
         if (gen_mode != GEN_ALL) {
-            e.score = capture_order_score(*pos, m);
+            scores[i] = capture_order_score(*pos, m);
         } else if (node_type == NODE_ALL) {
-            e.score = ORDER_CAPTURE_BASE + capture_order_score(*pos, m);
+            scores[i] = ORDER_CAPTURE_BASE + capture_order_score(*pos, m);
         } else {
             const int s = pos->see(m);
-            e.see = s;
-            e.score = s >= 0 ? s + ORDER_CAPTURE_BASE : s - ORDER_CAPTURE_BASE;
+            sees[i] = s;
+            scores[i] = s >= 0 ? s + ORDER_CAPTURE_BASE : s - ORDER_CAPTURE_BASE;
         }
         return;
     }
     if (killers && m == killers[0])
-        e.score = ORDER_KILLER_1;
+        scores[i] = ORDER_KILLER_1;
     else if (killers && m == killers[1])
-        e.score = ORDER_KILLER_2;
+        scores[i] = ORDER_KILLER_2;
     else
-        e.score = history->get(*pos, m);
+        scores[i] = history->get(*pos, m);
 }
 
-// The best remaining move, the first of equal scores; its exchange value goes to see.
+static_assert((MAX_MOVES & (MAX_MOVES - 1)) == 0 && ORDER_TT_MOVE <= INT_MAX / MAX_MOVES,
+              "picking's keys need a power-of-two move count and scores that fit when scaled by it");
+
+// The best remaining move, the first of equal scores; its exchange value, where scoring
+// computed it, goes to see (UNKNOWN_SEE otherwise).
 Move MoveOrderer::next(int& see) {
     if (index >= count) return 0;
-    int best = index;
-    int best_score = entries[index].score;
-    for (int i = index + 1; i < count; ++i) {
-        const int s = entries[i].score;
-        best = s > best_score ? i : best;   // written as selects: the scan has no branch to mispredict
-        best_score = s > best_score ? s : best_score;
-    }
+    // One reduction the compiler can vectorise: score * MAX_MOVES - entry number is highest for
+    // the highest score and, among equal scores, the first entry, whose number the low bits
+    // give back.
+    int best_key = scores[index] * MAX_MOVES - index;
+    for (int i = index + 1; i < count; ++i) best_key = std::max(best_key, scores[i] * MAX_MOVES - i);
+    const int best = -best_key & (MAX_MOVES - 1);
+    const int best_score = scores[best];
 
-    const MoveOrdererEntry chosen = entries[best];
-    entries[best] = entries[index];
-    entries[index] = chosen;
+    const Move chosen = moves[best];
+    see = sees[best];
+    moves[best] = moves[index];
+    scores[best] = scores[index];
+    sees[best] = sees[index];
+    moves[index] = chosen;
+    scores[index] = best_score;
+    sees[index] = see;
     ++index;
-
-    see = chosen.see == UNKNOWN_SEE ? pos->see(chosen.move) : chosen.see;
-    return chosen.move;
+    return chosen;
 }
 
 // The move handed out last that has not been stepped back over yet; 0 at the start.
 Move MoveOrderer::previous() {
     if (index <= 0) return 0;
     --index;
-    return entries[index].move;
+    return moves[index];
 }

@@ -36,12 +36,6 @@ extern HistoryTable HISTORY;
 // Cheap ordering score of a capture, en-passant capture or promotion.
 int capture_order_score(const Position& pos, Move m);
 
-struct MoveOrdererEntry {
-    Move move;
-    int score;
-    int see;   // UNKNOWN_SEE until computed
-};
-
 struct MoveOrderer {
     const Position* pos;
     int gen_mode;
@@ -49,17 +43,24 @@ struct MoveOrderer {
     Move tt_move;
     int node_type;
     HistoryTable* history;
-    MoveOrdererEntry entries[MAX_MOVES];   // the first count: generation order until picking reorders them
+    // Entry i of the node is moves[i] with its ordering score scores[i] and its exchange value
+    // sees[i] (UNKNOWN_SEE unless scoring computed it); the three arrays are kept apart so that
+    // picking scans the scores alone. The first count entries are in generation order until
+    // picking reorders them.
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    int sees[MAX_MOVES];
     int index;             // next entry to hand out
     int count;             // moves generated
 
     // Generates (GEN_ALL when in check) and scores the node's moves.
     void init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type, HistoryTable* hist);
-    // Copies the generated moves into the entries and scores each.
-    void score_all(const Move* list);
-    // Sets the entry's ordering score (and its exchange value where that decides the score).
-    void score(MoveOrdererEntry& e);
-    // Best remaining move (first of equal scores) with its exchange value; 0 when exhausted.
+    // Scores the generated moves.
+    void score_all();
+    // Sets entry i's ordering score (and its exchange value where that decides the score).
+    void score(int i);
+    // Best remaining move (first of equal scores) with its exchange value where scoring computed
+    // it, else UNKNOWN_SEE; 0 when exhausted.
     Move next(int& see);
     // Steps back over the moves handed out, last first; 0 at the start.
     Move previous();

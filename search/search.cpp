@@ -63,12 +63,29 @@ inline Bitboard threatened_pieces(const Position& pos) {
     return loose | pawn_hit;
 }
 
-// The orderer's next move with its exchange value, recorded as the frame's move; 0 (also
-// recorded) once the list has run out.
+// The orderer's next move with its exchange value where scoring computed it (else UNKNOWN_SEE),
+// recorded as the frame's move; 0 (also recorded) once the list has run out.
 inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& see) {
     frame->move = mo.next(see);
     return frame->move;
 }
+
+// Exchange value of a picked move, computed on the first read unless the orderer knew it. The
+// position stays the node's until the move is played, so every read gives the same value.
+class ExchangeValue {
+public:
+    ExchangeValue(const Position& pos, Move m, int known) : pos_(pos), move_(m), value_(known) {}
+    // The move's exchange value for the side to move.
+    int operator()() {
+        if (value_ == UNKNOWN_SEE) value_ = pos_.see(move_);
+        return value_;
+    }
+
+private:
+    const Position& pos_;
+    Move move_;
+    int value_;
+};
 
 // Futility value of a quiescence move: the base plus what the move wins in endgame material.
 inline int futility_value(const Position& pos, Move m, int fut_base) {
@@ -76,6 +93,15 @@ inline int futility_value(const Position& pos, Move m, int fut_base) {
     if (move_kind(m) == MOVE_EN_PASSANT) fut += MATERIAL[PAWN].eg;
     if (move_kind(m) == MOVE_PROMOTION) fut += MATERIAL[move_promotion(m)].eg - MATERIAL[PAWN].op;
     return fut;
+}
+
+// True for a move the search reduces: a tactical move losing material, a quiet move with a
+// negative history, or a quiet move without history that loses material; see() gives
+// the move's exchange value.
+inline bool bad_move(const Position& pos, Move m, bool tactical, ExchangeValue& see) {
+    if (tactical) return see() < 0;
+    const int h = HISTORY.get(pos, m);
+    return h < 0 || (h == 0 && see() < 0);
 }
 
 }  // namespace
@@ -130,27 +156,31 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
     const CheckSquares checks = pos.check_squares();
 
     while (a < beta) {
-        int see;
-        const Move m = pick(mo, frame, see);
+        int known_see;
+        const Move m = pick(mo, frame, known_see);
         if (!m) break;
-        int gc = pos.gives_check(m, checks);
+        ExchangeValue see(pos, m, known_see);
 
-        if (gc == 0 && !in_check && node_type != NODE_PV) {
-            int fut = futility_value(pos, m, fut_base);
-            if (fut <= a) {
-                best = std::max(best, fut);
-                continue;
+        // Out of check: futility pruning of non-checking moves, and no losing move but a discovered check.
+        if (!in_check) {
+            const int gc = pos.gives_check(m, checks);
+            if (gc == 0 && node_type != NODE_PV) {
+                int fut = futility_value(pos, m, fut_base);
+                if (fut <= a) {
+                    best = std::max(best, fut);
+                    continue;
+                }
+                if (fut_base <= a && depth < 0 && see() <= 0) {
+                    best = std::max(best, fut_base);
+                    continue;
+                }
             }
-            if (fut_base <= a && depth < 0 && see <= 0) {
-                best = std::max(best, fut_base);
-                continue;
-            }
+            if (gc != 2 && see() < 0) continue;
         }
-        if (gc != 2 && !in_check && see < 0) continue;
 
         int v;
         if (see_only) {
-            v = frame->eval + see;
+            v = frame->eval + see();
         } else {
             TT.prefetch(pos.key_after(m));
             pos.play(m);
@@ -270,32 +300,26 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     const CheckSquares checks = pos.check_squares();
 
     while (alpha < beta) {
-        int see;
-        const Move m = pick(mo, frame, see);
+        int known_see;
+        const Move m = pick(mo, frame, known_see);
         if (!m) break;
         ++picks;
+        ExchangeValue see(pos, m, known_see);
 
         const bool check = pos.gives_check(m, checks) != 0;
-        const int new_depth = (check && see >= 0) || single_reply ? depth : depth - 1;
+        const int new_depth = (check && see() >= 0) || single_reply ? depth : depth - 1;
         const bool tactical = pos.is_tactical(m);
-        bool bad;
-        if (tactical) {
-            bad = see < 0;
-        } else {
-            int h = HISTORY.get(pos, m);
-            bad = h < 0 || (h == 0 && see < 0);
-        }
         const bool special = check || single_reply || m == frame->killer[0] || m == frame->killer[1] ||
-                             move_kind(m) == MOVE_CASTLING || (see >= 0 && pos.is_passer_push(m));
+                             move_kind(m) == MOVE_CASTLING || (pos.is_passer_push(m) && see() >= 0);
 
         if (!tactical && !special && !in_check) {
             bool prune;
             if (node_type != NODE_PV && depth <= 8 && bad_quiets > move_count_limit && alpha >= -MATE_BOUND)
-                prune = see < 0 || !answers_threat(pos, m, threat);
+                prune = see() < 0 || !answers_threat(pos, m, threat);
             else
-                prune = new_depth <= 1 && see < 0;
+                prune = new_depth <= 1 && see() < 0;
             if (prune) {
-                best_score = std::max(best_score, std::min(alpha, frame->eval + see));
+                best_score = std::max(best_score, std::min(alpha, frame->eval + see()));
                 continue;
             }
         }
@@ -308,7 +332,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
             v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
         } else {
             int r = 0;
-            if (bad && !special) {
+            if (!special && bad_move(pos, m, tactical, see)) {
                 if (!tactical) {
                     ++bad_quiets;
                     r = bad_quiets > 8 / depth + 2 ? 2 : 1;

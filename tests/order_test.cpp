@@ -24,10 +24,11 @@ std::unique_ptr<Position> position_of(const char* fen) {
     return pos;
 }
 
-const MoveOrdererEntry* find_entry(const MoveOrderer& mo, Move m) {
+// Index of the move among the orderer's entries, or -1.
+int find_entry(const MoveOrderer& mo, Move m) {
     for (int i = 0; i < mo.count; ++i)
-        if (mo.entries[i].move == m) return &mo.entries[i];
-    return nullptr;
+        if (mo.moves[i] == m) return i;
+    return -1;
 }
 
 // ---------------------------------------------------------------- capture_order_score
@@ -133,6 +134,10 @@ TEST(MoveOrdererPick, HighestScoreFirstAndTiesByChangingListOrder) {
         {"swap puts the displaced entry at the pick's place", {1, 1, 9, 1}, {2, 1, 0, 3}},
         {"negative scores", {-5, -2001, -1, -2001}, {2, 0, 1, 3}},
         {"a single move", {7}, {0}},
+        {"ties across a long list",
+         {2, 9, -3, 9, 2, 2, 2, 9, 2, 2, -2001, 2, 9, 2, 2, 2, 2, 2, 9, 0},
+         {1, 3, 7, 12, 18, 5, 6, 8, 9, 11, 0, 13, 14, 15, 16, 17, 4, 19, 2, 10}},
+        {"hash move score at the end", {1999, 1998, 0, 3915, -2915, 32767}, {5, 3, 0, 1, 2, 4}},
     };
     auto pos = position_of("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     for (const auto& c : cases) {
@@ -140,7 +145,11 @@ TEST(MoveOrdererPick, HighestScoreFirstAndTiesByChangingListOrder) {
         mo.pos = pos.get();
         mo.index = 0;
         mo.count = int(c.scores.size());
-        for (int i = 0; i < mo.count; ++i) mo.entries[i] = {Move(100 + i), c.scores[i], 1000 + i};
+        for (int i = 0; i < mo.count; ++i) {
+            mo.moves[i] = Move(100 + i);
+            mo.scores[i] = c.scores[i];
+            mo.sees[i] = 1000 + i;
+        }
         for (int expected : c.order) {
             int see = -1;
             EXPECT_EQ(mo.next(see), Move(100 + expected)) << c.name;
@@ -231,10 +240,10 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
         mo.init(*pos, c.mode, c.with_killers ? c.killer : nullptr, c.tt_move, c.node_type, &hist);
-        const MoveOrdererEntry* e = find_entry(mo, c.move);
-        ASSERT_NE(e, nullptr) << c.name << ": move not generated";
-        EXPECT_EQ(e->score, c.score) << c.name;
-        EXPECT_EQ(e->see, c.see) << c.name;
+        const int e = find_entry(mo, c.move);
+        ASSERT_GE(e, 0) << c.name << ": move not generated";
+        EXPECT_EQ(mo.scores[e], c.score) << c.name;
+        EXPECT_EQ(mo.sees[e], c.see) << c.name;
     }
 }
 
@@ -258,7 +267,7 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
         Move list[MAX_MOVES];
         const int expected = int(gen_moves(*pos, GenMode(c.gen_mode_after), list) - list);
         ASSERT_EQ(mo.count, expected) << c.fen;
-        for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.entries[i].move, list[i]) << "entries start in generation order";
+        for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.moves[i], list[i]) << "entries start in generation order";
     }
 }
 
@@ -346,14 +355,17 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
         int last_score = INFINITE_SCORE;
         int see = 0;
         for (Move m; (m = mo.next(see)) != 0;) {
-            const MoveOrdererEntry& e = mo.entries[mo.index - 1];
-            EXPECT_EQ(e.move, m);
-            EXPECT_LE(e.score, last_score) << c.name << ": scores never rise";
-            last_score = e.score;
-            EXPECT_EQ(see, pos->see(m)) << c.name;
+            const int e = mo.index - 1;
+            EXPECT_EQ(mo.moves[e], m);
+            EXPECT_LE(mo.scores[e], last_score) << c.name << ": scores never rise";
+            last_score = mo.scores[e];
+            EXPECT_EQ(see, mo.sees[e]) << c.name;
+            if (see != UNKNOWN_SEE) {
+                EXPECT_EQ(see, pos->see(m)) << c.name;
+            }
             if (m == c.tt_move) {
                 EXPECT_EQ(handed.size(), 0u) << c.name << ": the hash move comes first";
-                EXPECT_EQ(e.see, UNKNOWN_SEE) << c.name << ": a value computed on demand is not written back";
+                EXPECT_EQ(see, UNKNOWN_SEE) << c.name << ": scoring computes no exchange value for the hash move";
             }
             handed.push_back(m);
         }
@@ -380,15 +392,21 @@ TEST_F(MoveOrdererScore, BandsAtPvNode) {
     EXPECT_EQ(see, -915);
 }
 
-TEST_F(MoveOrdererScore, ExchangeValueComputedOnDemandIsNotWrittenBack) {
-    auto pos = position_of(MIXED);
-    MoveOrderer mo;
-    mo.init(*pos, GEN_ALL, nullptr, 0, NODE_ALL, &hist);
-    int see = 0;
-    Move first = mo.next(see);   // exd5 at 2020 leads the ALL node
-    EXPECT_EQ(first, EXD5);
-    EXPECT_EQ(see, 325);
-    EXPECT_EQ(mo.entries[0].see, UNKNOWN_SEE);
+TEST_F(MoveOrdererScore, NextGivesTheExchangeValueOnlyWhereScoringComputedIt) {
+    // At ALL exd5 leads by its cheap score (2020); at PV Qxd5, generated first, by its exchange value (2325).
+    struct KnownCase {
+        int node_type;
+        Move first;
+        int see;
+    } cases[] = {{NODE_ALL, EXD5, UNKNOWN_SEE}, {NODE_PV, QXD5, 325}};
+    for (const auto& c : cases) {
+        auto pos = position_of(MIXED);
+        MoveOrderer mo;
+        mo.init(*pos, GEN_ALL, nullptr, 0, c.node_type, &hist);
+        int see = 0;
+        EXPECT_EQ(mo.next(see), c.first) << c.node_type;
+        EXPECT_EQ(see, c.see) << c.node_type;
+    }
 }
 
 TEST_F(MoveOrdererScore, PreviousWalksBackTheHandedOutMovesThenStops) {
