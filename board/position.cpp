@@ -2,6 +2,7 @@
 #include "board/position.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "board/bitboard.h"
@@ -11,6 +12,62 @@ namespace {
 
 // The square at which a piece of colour c on s reads its PSQ entry.
 inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
+
+// Puts piece p of colour c on the empty square s: bitboards and square contents only.
+inline void put_piece(Position& pos, Colour c, PieceType p, Square s) {
+    const Bitboard b = square_bb(s);
+    pos.occ[c] |= b;
+    pos.bb[c][p] |= b;
+    pos.piece_on[s] = p;
+}
+
+// Takes piece p of colour c off s: bitboards and square contents only.
+inline void lift_piece(Position& pos, Colour c, PieceType p, Square s) {
+    const Bitboard b = ~square_bb(s);
+    pos.occ[c] &= b;
+    pos.bb[c][p] &= b;
+    pos.piece_on[s] = NO_PIECE;
+}
+
+// Adds piece p of colour c on s to the record's occupancy, PSQ sums, material and keys.
+inline void record_add(PlyState& st, Colour c, PieceType p, Square s) {
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][s];
+    st.occupancy |= square_bb(s);
+    st.psq[c].op += v.op;
+    st.psq[c].eg += v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] += v.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
+// Exact inverse of record_add.
+inline void record_remove(PlyState& st, Colour c, PieceType p, Square s) {
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][s];
+    st.occupancy &= ~square_bb(s);
+    st.psq[c].op -= v.op;
+    st.psq[c].eg -= v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] -= v.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
+// put_piece and record_add together: the way play() places a piece.
+inline void add_piece(Position& pos, Colour c, PieceType p, Square s) {
+    put_piece(pos, c, p, s);
+    record_add(*pos.cur, c, p, s);
+}
+
+// lift_piece and record_remove together: the way play() removes a piece.
+inline void remove_piece(Position& pos, Colour c, PieceType p, Square s) {
+    lift_piece(pos, c, p, s);
+    record_remove(*pos.cur, c, p, s);
+}
 
 }  // namespace
 
@@ -29,39 +86,13 @@ void Position::clear() {
 }
 
 void Position::set_square(Colour c, PieceType p, Square s, bool update_state) {
-    const Bitboard b = square_bb(s);
-    occ[c] |= b;
-    bb[c][p] |= b;
-    piece_on[s] = p;
-    if (!update_state) return;
-    PlyState* st = cur;
-    const ScorePair& v = PSQ[p][psq_square(c, s)];
-    st->occupancy |= b;
-    st->psq[c].op += v.op;
-    st->psq[c].eg += v.eg;
-    if (p >= KNIGHT && p <= QUEEN)
-        st->piece_material[c] += v.op;
-    else
-        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
-    st->key ^= ZOBRIST_PIECE[c][p][s];
+    put_piece(*this, c, p, s);
+    if (update_state) record_add(*cur, c, p, s);
 }
 
 void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) {
-    const Bitboard b = ~square_bb(s);
-    occ[c] &= b;
-    bb[c][p] &= b;
-    piece_on[s] = NO_PIECE;
-    if (!update_state) return;
-    PlyState* st = cur;
-    const ScorePair& v = PSQ[p][psq_square(c, s)];
-    st->occupancy &= b;
-    st->psq[c].op -= v.op;
-    st->psq[c].eg -= v.eg;
-    if (p >= KNIGHT && p <= QUEEN)
-        st->piece_material[c] -= v.op;
-    else
-        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
-    st->key ^= ZOBRIST_PIECE[c][p][s];
+    lift_piece(*this, c, p, s);
+    if (update_state) record_remove(*cur, c, p, s);
 }
 
 Bitboard Position::compute_attacks(Colour c) {
@@ -112,7 +143,8 @@ void Position::play(Move m) {
     assert(has_room());
     const PlyState* prev = cur;
     PlyState* st = ++cur;
-    *st = *prev;
+    // Everything but the attack sets, which are refilled below.
+    std::memcpy(static_cast<void*>(st), prev, offsetof(PlyState, attacks));
 
     st->last_move = m;
     st->rule50 += 1;
@@ -127,10 +159,10 @@ void Position::play(Move m) {
         assert(moving != NO_PIECE);
         if (victim != NO_PIECE) {
             st->rule50 = 0;
-            clear_square(them, victim, to, true);
+            remove_piece(*this, them, victim, to);
         }
-        clear_square(us, moving, from, true);
-        set_square(us, move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : moving, to, true);
+        remove_piece(*this, us, moving, from);
+        add_piece(*this, us, move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : moving, to);
 
         if (moving == PAWN) {
             st->rule50 = 0;
@@ -138,7 +170,7 @@ void Position::play(Move m) {
                 st->ep = from + pawn_push(us);
             else
                 st->ep = NO_SQUARE;
-            if (move_kind(m) == MOVE_EN_PASSANT) clear_square(them, PAWN, to - pawn_push(us), true);
+            if (move_kind(m) == MOVE_EN_PASSANT) remove_piece(*this, them, PAWN, to - pawn_push(us));
         } else {
             st->ep = NO_SQUARE;
             if (moving == ROOK) {
@@ -152,8 +184,8 @@ void Position::play(Move m) {
                 if (move_kind(m) == MOVE_CASTLING) {
                     const Square base = us == WHITE ? 0 : 56;
                     const bool king_side = to == from + 2;
-                    clear_square(us, ROOK, base + (king_side ? 7 : 0), true);
-                    set_square(us, ROOK, base + (king_side ? 5 : 3), true);
+                    remove_piece(*this, us, ROOK, base + (king_side ? 7 : 0));
+                    add_piece(*this, us, ROOK, base + (king_side ? 5 : 3));
                 }
             }
         }
@@ -187,20 +219,20 @@ void Position::undo() {
         const Square from = move_from(m), to = move_to(m);
         const int kind = move_kind(m);
         const PieceType arrived = piece_on[to];
-        clear_square(us, arrived, to, false);
+        lift_piece(*this, us, arrived, to);
         const PieceType returning = kind == MOVE_PROMOTION ? PAWN : arrived;
-        set_square(us, returning, from, false);
-        if (cur->captured != NO_PIECE) set_square(them, cur->captured, to, false);
+        put_piece(*this, us, returning, from);
+        if (cur->captured != NO_PIECE) put_piece(*this, them, cur->captured, to);
         if (returning == KING) {
             king_sq[us] = from;
             if (kind == MOVE_CASTLING) {
                 const Square base = us == WHITE ? 0 : 56;
                 const bool king_side = to == from + 2;
-                clear_square(us, ROOK, base + (king_side ? 5 : 3), false);
-                set_square(us, ROOK, base + (king_side ? 7 : 0), false);
+                lift_piece(*this, us, ROOK, base + (king_side ? 5 : 3));
+                put_piece(*this, us, ROOK, base + (king_side ? 7 : 0));
             }
         } else if (kind == MOVE_EN_PASSANT) {
-            set_square(them, PAWN, to - pawn_push(us), false);
+            put_piece(*this, them, PAWN, to - pawn_push(us));
         }
     }
     turn = us;
