@@ -1,4 +1,4 @@
-// Questions about a move before it is played: tactical, passed-pawn push, check, exchange value.
+// Questions about a move before it is played: passed-pawn push, check, exchange value.
 #include "board/bitboard.h"
 #include "board/position.h"
 
@@ -14,13 +14,6 @@ constexpr int PROMOTION_GAIN = 915;
 constexpr int GAIN_ENTRIES = 66;
 
 }  // namespace
-
-// True for captures, en-passant captures and promotions, from the side to move's point of view.
-bool Position::is_tactical(Move m) const {
-    if (piece_on[move_to(m)] != NO_PIECE) return true;
-    const int kind = move_kind(m);
-    return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
-}
 
 // True for a pawn move of the side to move whose pawn stands passed in the opponent's half on arrival.
 bool Position::is_passer_push(Move m) const {
