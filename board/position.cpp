@@ -10,6 +10,13 @@
 
 namespace {
 
+// Asks the compiler to inline a helper into play() even where it would judge it too large.
+#if defined(__GNUC__)
+#define PLAY_INLINE inline __attribute__((always_inline))
+#else
+#define PLAY_INLINE inline
+#endif
+
 // The square at which a piece of colour c on s reads its PSQ entry.
 inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
 
@@ -69,6 +76,72 @@ inline void remove_piece(Position& pos, Colour c, PieceType p, Square s) {
     record_remove(*pos.cur, c, p, s);
 }
 
+// Bit of a piece type in the sets of types whose attack sets refresh_attacks() looks up again.
+constexpr int type_bit(PieceType p) { return 1 << p; }
+constexpr int EVERY_TYPE = 0x3f;
+
+// Refills cur->attacks[c] and returns its union. The sets of the types in redo are looked up again,
+// and so is a slider set when one of c's sliders stands on the matching lines (diagonal_lines,
+// straight_lines) through a square whose occupancy changed; every other set is the same as in
+// before, the record the move was made from, and is copied. The king's set is always looked up.
+PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* before, int redo, Bitboard diagonal_lines,
+                         Bitboard straight_lines) {
+    Bitboard* a = pos.cur->attacks[c];
+    const Bitboard o = pos.cur->occupancy;
+    const Bitboard* own = pos.bb[c];
+
+    if (redo & type_bit(PAWN))
+        a[PAWN] = pawn_attacks_west(c, own[PAWN]) | pawn_attacks_east(c, own[PAWN]);
+    else
+        a[PAWN] = before[PAWN];
+
+    if (redo & type_bit(KNIGHT)) {
+        Bitboard knight = 0;
+        for (Bitboard b = own[KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];
+        a[KNIGHT] = knight;
+    } else {
+        a[KNIGHT] = before[KNIGHT];
+    }
+
+    const Bitboard diagonal_sliders = own[BISHOP] | own[QUEEN];
+    if ((redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (diagonal_sliders & diagonal_lines)) {
+        Bitboard diag = 0;
+        for (Bitboard b = diagonal_sliders; b;) diag |= bishop_attacks(pop_lsb(b), o);
+        a[BISHOP] = diag;
+    } else {
+        a[BISHOP] = before[BISHOP];
+    }
+
+    const Bitboard straight_sliders = own[ROOK] | own[QUEEN];
+    if ((redo & (type_bit(ROOK) | type_bit(QUEEN))) || (straight_sliders & straight_lines)) {
+        Bitboard line = 0;
+        for (Bitboard b = straight_sliders; b;) line |= rook_attacks(pop_lsb(b), o);
+        a[ROOK] = line;
+    } else {
+        a[ROOK] = before[ROOK];
+    }
+
+    a[KING] = KING_ATTACKS[pos.king_sq[c]];
+    return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+}
+
+// Position::hidden_pieces, written here so that play() inlines it.
+PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) {
+    const Colour s = mode ? c ^ 1 : c;
+    const Square k = pos.king_sq[s ^ 1];
+    const Bitboard o = pos.cur->occupancy;
+    const Bitboard* snipers_of = pos.bb[s];
+    Bitboard snipers = ((snipers_of[ROOK] | snipers_of[QUEEN]) & ROOK_RAYS[k]) |
+                       ((snipers_of[BISHOP] | snipers_of[QUEEN]) & BISHOP_RAYS[k]);
+    Bitboard result = 0;
+    while (snipers) {
+        const Square q = pop_lsb(snipers);
+        const Bitboard b = BETWEEN[k][q] & o & ~square_bb(q);
+        if (b && !more_than_one(b) && (b & pos.occ[c])) result |= b;
+    }
+    return result;
+}
+
 }  // namespace
 
 Position::Position() { clear(); }
@@ -96,40 +169,10 @@ void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) 
 }
 
 Bitboard Position::compute_attacks(Colour c) {
-    Bitboard* a = cur->attacks[c];
-    const Bitboard o = cur->occupancy;
-    const Bitboard pawns = bb[c][PAWN];
-    a[PAWN] = pawn_attacks_west(c, pawns) | pawn_attacks_east(c, pawns);
-
-    Bitboard knight = 0;
-    for (Bitboard b = bb[c][KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];
-    a[KNIGHT] = knight;
-
-    Bitboard diag = 0;
-    for (Bitboard b = bb[c][BISHOP] | bb[c][QUEEN]; b;) diag |= bishop_attacks(pop_lsb(b), o);
-    a[BISHOP] = diag;
-
-    Bitboard line = 0;
-    for (Bitboard b = bb[c][ROOK] | bb[c][QUEEN]; b;) line |= rook_attacks(pop_lsb(b), o);
-    a[ROOK] = line;
-
-    a[KING] = KING_ATTACKS[king_sq[c]];
-    return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0, 0);
 }
 
-Bitboard Position::hidden_pieces(bool mode, Colour c) const {
-    const Colour s = mode ? c ^ 1 : c;
-    const Square k = king_sq[s ^ 1];
-    const Bitboard o = cur->occupancy;
-    Bitboard snipers = ((bb[s][ROOK] | bb[s][QUEEN]) & ROOK_RAYS[k]) | ((bb[s][BISHOP] | bb[s][QUEEN]) & BISHOP_RAYS[k]);
-    Bitboard result = 0;
-    while (snipers) {
-        const Square q = pop_lsb(snipers);
-        const Bitboard b = BETWEEN[k][q] & o & ~square_bb(q);
-        if (b && !more_than_one(b) && (b & occ[c])) result |= b;
-    }
-    return result;
-}
+Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
 
 Bitboard Position::king_attackers(Colour c) const {
     const Square k = king_sq[c];
@@ -204,10 +247,25 @@ void Position::play(Move m) {
     st->pawn_key ^= ZOBRIST_TURN;
     st->captured = victim;
 
-    st->pinned = hidden_pieces(1, them);
-    st->discoverers = hidden_pieces(0, them);
-    st->attacked = compute_attacks(us);
-    compute_attacks(them);
+    st->pinned = hidden_pieces_of(*this, true, them);
+    st->discoverers = hidden_pieces_of(*this, false, them);
+
+    // A normal move or promotion changes the occupancy on from and to only, and the piece sets of
+    // the moving type, the promotion type and the captured type; castling, en passant and the
+    // start of the stack look everything up.
+    int redo_us = EVERY_TYPE, redo_them = EVERY_TYPE;
+    Bitboard diagonal_lines = ~Bitboard(0), straight_lines = ~Bitboard(0);
+    if (m == 0) {
+        redo_us = redo_them = 0;
+        diagonal_lines = straight_lines = 0;
+    } else if (move_kind(m) == MOVE_NORMAL || move_kind(m) == MOVE_PROMOTION) {
+        redo_us = type_bit(moving) | (move_kind(m) == MOVE_PROMOTION ? type_bit(move_promotion(m)) : 0);
+        redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
+        diagonal_lines = BISHOP_RAYS[from] | BISHOP_RAYS[to];
+        straight_lines = ROOK_RAYS[from] | ROOK_RAYS[to];
+    }
+    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, diagonal_lines, straight_lines);
+    refresh_attacks(*this, them, prev->attacks[them], redo_them, diagonal_lines, straight_lines);
     st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
 }
 
