@@ -251,8 +251,8 @@ void Position::play(Move m) {
     st->discoverers = hidden_pieces_of(*this, false, them);
 
     // A normal move or promotion changes the occupancy on from and to only, and the piece sets of
-    // the moving type, the promotion type and the captured type; castling, en passant and the
-    // start of the stack look everything up.
+    // the moving type, the promotion type and the captured type; castling and en passant look
+    // everything up, the null move nothing.
     int redo_us = EVERY_TYPE, redo_them = EVERY_TYPE;
     Bitboard diagonal_lines = ~Bitboard(0), straight_lines = ~Bitboard(0);
     if (m == 0) {
@@ -261,8 +261,13 @@ void Position::play(Move m) {
     } else if (move_kind(m) == MOVE_NORMAL || move_kind(m) == MOVE_PROMOTION) {
         redo_us = type_bit(moving) | (move_kind(m) == MOVE_PROMOTION ? type_bit(move_promotion(m)) : 0);
         redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
-        diagonal_lines = BISHOP_RAYS[from] | BISHOP_RAYS[to];
-        straight_lines = ROOK_RAYS[from] | ROOK_RAYS[to];
+        // A capture leaves to occupied: only from changes its occupancy.
+        diagonal_lines = BISHOP_RAYS[from];
+        straight_lines = ROOK_RAYS[from];
+        if (victim == NO_PIECE) {
+            diagonal_lines |= BISHOP_RAYS[to];
+            straight_lines |= ROOK_RAYS[to];
+        }
     }
     st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, diagonal_lines, straight_lines);
     refresh_attacks(*this, them, prev->attacks[them], redo_them, diagonal_lines, straight_lines);
