@@ -41,28 +41,35 @@ CheckSquares Position::check_squares() const {
     return cs;
 }
 
-// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
-int Position::gives_check(Move m, const CheckSquares& checks) const {
+namespace {
+
+// Keeps a rarely taken branch out of its caller, so that the caller's common path stays short.
+#if defined(__GNUC__)
+#define RARE_PATH __attribute__((noinline))
+#else
+#define RARE_PATH
+#endif
+
+// gives_check() for a promotion, an en-passant capture or castling that discovers no check:
+// 1 direct check, 2 discovered check (en passant only), 0 none.
+RARE_PATH int special_move_check(const Position& pos, Move m, const CheckSquares& checks) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    const Colour us = turn;
-    const Square eksq = king_sq[us ^ 1];
-    const Bitboard king = square_bb(eksq);
-    const Bitboard occupancy = cur->occupancy;
-    const Bitboard rooks = bb[us][ROOK] | bb[us][QUEEN];
-    const Bitboard bishops = bb[us][BISHOP] | bb[us][QUEEN];
-
-    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+    const Colour us = pos.turn;
+    const Square eksq = pos.king_sq[us ^ 1];
+    const Bitboard occupancy = pos.cur->occupancy;
 
     if (kind == MOVE_PROMOTION) {
         const Bitboard o = occupancy & ~square_bb(from);
-        return (attacks_from(move_promotion(m), to, o) & king) ? 1 : 0;
+        return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? 1 : 0;
     }
 
     // The moving piece attacks the king from to exactly when the king attacks to as that piece.
-    if ((checks.by_piece[piece_on[from]] >> to) & 1) return 1;
+    if ((checks.by_piece[pos.piece_on[from]] >> to) & 1) return 1;
 
+    const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
     if (kind == MOVE_EN_PASSANT) {
+        const Bitboard bishops = pos.bb[us][BISHOP] | pos.bb[us][QUEEN];
         const Square victim = to - pawn_push(us);
         const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
         if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
@@ -70,12 +77,22 @@ int Position::gives_check(Move m, const CheckSquares& checks) const {
         return 0;
     }
 
-    if (kind == MOVE_CASTLING) {
-        const Square rook_to = (from + to) / 2;
-        const Bitboard o = occupancy & ~square_bb(from);
-        return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
-    }
-    return 0;
+    // Castling: the rook checks from its square next to the king's.
+    const Square rook_to = (from + to) / 2;
+    const Bitboard o = occupancy & ~square_bb(from);
+    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
+}
+
+}  // namespace
+
+// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
+int Position::gives_check(Move m, const CheckSquares& checks) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Square eksq = king_sq[turn ^ 1];
+    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+    if (move_kind(m) != MOVE_NORMAL) return special_move_check(*this, m, checks);
+    // The moving piece attacks the king from to exactly when the king attacks to as that piece.
+    return (checks.by_piece[piece_on[from]] >> to) & 1;
 }
 
 // Exchange value on the move's to-square for the side making the move, in SEE_VALUE units.
