@@ -43,16 +43,16 @@ CheckSquares Position::check_squares() const {
 
 namespace {
 
-// Keeps a rarely taken branch out of its caller, so that the caller's common path stays short.
+// Keeps a helper out of its caller, so that the caller's quick path saves no registers.
 #if defined(__GNUC__)
-#define RARE_PATH __attribute__((noinline))
+#define OUT_OF_LINE __attribute__((noinline))
 #else
-#define RARE_PATH
+#define OUT_OF_LINE
 #endif
 
 // gives_check() for a promotion, an en-passant capture or castling that discovers no check:
 // 1 direct check, 2 discovered check (en passant only), 0 none.
-RARE_PATH int special_move_check(const Position& pos, Move m, const CheckSquares& checks) {
+OUT_OF_LINE int special_move_check(const Position& pos, Move m, const CheckSquares& checks) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     const Colour us = pos.turn;
@@ -95,8 +95,14 @@ int Position::gives_check(Move m, const CheckSquares& checks) const {
     return (checks.by_piece[piece_on[from]] >> to) & 1;
 }
 
-// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units.
-int Position::see(Move m) const {
+namespace {
+
+// Position::see worked out in full, for any move.
+OUT_OF_LINE int full_see(const Position& pos, Move m) {
+    const auto& bb = pos.bb;
+    const auto& occ = pos.occ;
+    const auto& piece_on = pos.piece_on;
+    const PlyState* cur = pos.cur;
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     Colour side = (occ[WHITE] >> from) & 1 ? BLACK : WHITE;
@@ -165,4 +171,14 @@ int Position::see(Move m) const {
     for (int j = n - 2; j >= 0; --j)
         if (-gain[j + 1] < gain[j]) gain[j] = -gain[j + 1];
     return gain[0];
+}
+
+}  // namespace
+
+// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units. A normal
+// move to a square the opponent does not attack, the most frequent question, wins what stands there.
+int Position::see(Move m) const {
+    const Square to = move_to(m);
+    if (move_kind(m) == MOVE_NORMAL && !((cur->attacked >> to) & 1)) return SEE_VALUE[piece_on[to]];
+    return full_see(*this, m);
 }
