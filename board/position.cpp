@@ -76,6 +76,32 @@ inline void remove_piece(Position& pos, Colour c, PieceType p, Square s) {
     record_remove(*pos.cur, c, p, s);
 }
 
+// Moves piece p of colour c from from to the empty square to: bitboards and square contents only.
+inline void shift_piece(Position& pos, Colour c, PieceType p, Square from, Square to) {
+    const Bitboard from_to = square_bb(from) | square_bb(to);
+    pos.occ[c] ^= from_to;
+    pos.bb[c][p] ^= from_to;
+    pos.piece_on[from] = NO_PIECE;
+    pos.piece_on[to] = p;
+}
+
+// remove_piece on from, then add_piece on to, in one pass over the record.
+inline void move_piece(Position& pos, Colour c, PieceType p, Square from, Square to) {
+    shift_piece(pos, c, p, from, to);
+    PlyState& st = *pos.cur;
+    const ScorePair& v_from = PSQ[p][psq_square(c, from)];
+    const ScorePair& v_to = PSQ[p][psq_square(c, to)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][from] ^ ZOBRIST_PIECE[c][p][to];
+    st.occupancy ^= square_bb(from) | square_bb(to);
+    st.psq[c].op += v_to.op - v_from.op;
+    st.psq[c].eg += v_to.eg - v_from.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] += v_to.op - v_from.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
 // Bit of a piece type in the sets of types whose attack sets refresh_attacks() looks up again.
 constexpr int type_bit(PieceType p) { return 1 << p; }
 constexpr int EVERY_TYPE = 0x3f;
@@ -204,8 +230,12 @@ void Position::play(Move m) {
             st->rule50 = 0;
             remove_piece(*this, them, victim, to);
         }
-        remove_piece(*this, us, moving, from);
-        add_piece(*this, us, move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : moving, to);
+        if (move_kind(m) == MOVE_PROMOTION) {
+            remove_piece(*this, us, moving, from);
+            add_piece(*this, us, move_promotion(m), to);
+        } else {
+            move_piece(*this, us, moving, from, to);
+        }
 
         if (moving == PAWN) {
             st->rule50 = 0;
@@ -227,8 +257,7 @@ void Position::play(Move m) {
                 if (move_kind(m) == MOVE_CASTLING) {
                     const Square base = us == WHITE ? 0 : 56;
                     const bool king_side = to == from + 2;
-                    remove_piece(*this, us, ROOK, base + (king_side ? 7 : 0));
-                    add_piece(*this, us, ROOK, base + (king_side ? 5 : 3));
+                    move_piece(*this, us, ROOK, base + (king_side ? 7 : 0), base + (king_side ? 5 : 3));
                 }
             }
         }
@@ -282,17 +311,20 @@ void Position::undo() {
         const Square from = move_from(m), to = move_to(m);
         const int kind = move_kind(m);
         const PieceType arrived = piece_on[to];
-        lift_piece(*this, us, arrived, to);
         const PieceType returning = kind == MOVE_PROMOTION ? PAWN : arrived;
-        put_piece(*this, us, returning, from);
+        if (kind == MOVE_PROMOTION) {
+            lift_piece(*this, us, arrived, to);
+            put_piece(*this, us, PAWN, from);
+        } else {
+            shift_piece(*this, us, arrived, to, from);
+        }
         if (cur->captured != NO_PIECE) put_piece(*this, them, cur->captured, to);
         if (returning == KING) {
             king_sq[us] = from;
             if (kind == MOVE_CASTLING) {
                 const Square base = us == WHITE ? 0 : 56;
                 const bool king_side = to == from + 2;
-                lift_piece(*this, us, ROOK, base + (king_side ? 5 : 3));
-                put_piece(*this, us, ROOK, base + (king_side ? 7 : 0));
+                shift_piece(*this, us, ROOK, base + (king_side ? 5 : 3), base + (king_side ? 7 : 0));
             }
         } else if (kind == MOVE_EN_PASSANT) {
             put_piece(*this, them, PAWN, to - pawn_push(us));
