@@ -125,10 +125,15 @@ OUT_OF_LINE int full_see(const Position& pos, Move m) {
 
     const Bitboard rooks = bb[WHITE][ROOK] | bb[BLACK][ROOK] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
     const Bitboard bishops = bb[WHITE][BISHOP] | bb[BLACK][BISHOP] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
+    // The sliders on the lines through to: no other slider can ever join the exchange, and a line
+    // without one needs no lookup.
+    const Bitboard straight_sliders = rooks & ROOK_RAYS[to];
+    const Bitboard diagonal_sliders = bishops & BISHOP_RAYS[to];
     Bitboard attackers = (KING_ATTACKS[to] & (bb[WHITE][KING] | bb[BLACK][KING])) |
                          (KNIGHT_ATTACKS[to] & (bb[WHITE][KNIGHT] | bb[BLACK][KNIGHT])) |
-                         (PAWN_ATTACKS[WHITE][to] & bb[BLACK][PAWN]) | (PAWN_ATTACKS[BLACK][to] & bb[WHITE][PAWN]) |
-                         (rook_attacks(to, o) & rooks) | (bishop_attacks(to, o) & bishops);
+                         (PAWN_ATTACKS[WHITE][to] & bb[BLACK][PAWN]) | (PAWN_ATTACKS[BLACK][to] & bb[WHITE][PAWN]);
+    if (straight_sliders & o) attackers |= rook_attacks(to, o) & rooks;
+    if (diagonal_sliders & o) attackers |= bishop_attacks(to, o) & bishops;
     if (!(attackers & occ[side])) return gain[0];
 
     int n = 0;
@@ -141,13 +146,15 @@ OUT_OF_LINE int full_see(const Position& pos, Move m) {
 
         gain[k + 1] = SEE_VALUE[occupant] - gain[k];
         // The capturer's square opens only the line it stands on (a knight's none), so only
-        // that line's lookup can add an x-ray attacker.
+        // that line's lookup can add an x-ray attacker, and only a slider of that line that is
+        // not attacking yet.
         const Bitboard gone = square_bb(square);
         o &= ~gone;
-        if (gone & BISHOP_RAYS[to])
-            attackers |= bishop_attacks(to, o) & bishops;
-        else if (gone & ROOK_RAYS[to])
-            attackers |= rook_attacks(to, o) & rooks;
+        if (gone & BISHOP_RAYS[to]) {
+            if (diagonal_sliders & o & ~attackers) attackers |= bishop_attacks(to, o) & bishops;
+        } else if (gone & ROOK_RAYS[to]) {
+            if (straight_sliders & o & ~attackers) attackers |= rook_attacks(to, o) & rooks;
+        }
         attackers &= o;
 
         occupant = capturer;
