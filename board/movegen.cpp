@@ -185,8 +185,9 @@ Move* gen_quiet_checks(const Position& pos, Move* out) {
     }
 
     static constexpr PieceType TYPES[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+    const CheckSquares checks = pos.check_squares();
     for (const PieceType type : TYPES) {
-        const Bitboard check_squares = attacks_from(type, eksq, occupancy);
+        const Bitboard check_squares = checks.by_piece[type];
         for (Bitboard b = pos.bb[us][type]; b;) {
             const Square from = pop_lsb(b);
             const Bitboard attacks = attacks_from(type, from, occupancy);
