@@ -147,6 +147,7 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
         a[ROOK] = before[ROOK];
     }
 
+    a[QUEEN] = 0;   // unused: queens count in the bishop and rook entries
     a[KING] = KING_ATTACKS[pos.king_sq[c]];
     return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
 }
