@@ -107,11 +107,11 @@ constexpr int type_bit(PieceType p) { return 1 << p; }
 constexpr int EVERY_TYPE = 0x3f;
 
 // Refills cur->attacks[c] and returns its union. The sets of the types in redo are looked up again,
-// and so is a slider set when one of c's sliders stands on the matching lines (diagonal_lines,
-// straight_lines) through a square whose occupancy changed; every other set is the same as in
-// before, the record the move was made from, and is copied. The king's set is always looked up.
-PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* before, int redo, Bitboard diagonal_lines,
-                         Bitboard straight_lines) {
+// and so is a slider set that reached a square of changed, the squares whose occupancy the move
+// changed; every other set is the same as in before, the record the move was made from, and is
+// copied (a slider that saw none of those squares still finds the same first blocker on each
+// ray). The king's set is always looked up.
+PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* before, int redo, Bitboard changed) {
     Bitboard* a = pos.cur->attacks[c];
     const Bitboard o = pos.cur->occupancy;
     const Bitboard* own = pos.bb[c];
@@ -130,7 +130,7 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
     }
 
     const Bitboard diagonal_sliders = own[BISHOP] | own[QUEEN];
-    if ((redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (diagonal_sliders & diagonal_lines)) {
+    if ((redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (before[BISHOP] & changed)) {
         Bitboard diag = 0;
         for (Bitboard b = diagonal_sliders; b;) diag |= bishop_attacks(pop_lsb(b), o);
         a[BISHOP] = diag;
@@ -139,7 +139,7 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
     }
 
     const Bitboard straight_sliders = own[ROOK] | own[QUEEN];
-    if ((redo & (type_bit(ROOK) | type_bit(QUEEN))) || (straight_sliders & straight_lines)) {
+    if ((redo & (type_bit(ROOK) | type_bit(QUEEN))) || (before[ROOK] & changed)) {
         Bitboard line = 0;
         for (Bitboard b = straight_sliders; b;) line |= rook_attacks(pop_lsb(b), o);
         a[ROOK] = line;
@@ -196,7 +196,7 @@ void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) 
 }
 
 Bitboard Position::compute_attacks(Colour c) {
-    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0, 0);
+    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0);
 }
 
 Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
@@ -280,27 +280,20 @@ void Position::play(Move m) {
     st->pinned = hidden_pieces_of(*this, true, them);
     st->discoverers = hidden_pieces_of(*this, false, them);
 
-    // A normal move or promotion changes the occupancy on from and to only, and the piece sets of
-    // the moving type, the promotion type and the captured type; castling and en passant look
-    // everything up, the null move nothing.
+    // A normal move or promotion changes the occupancy on from and to only (on from only when it
+    // captures), and the piece sets of the moving type, the promotion type and the captured type;
+    // castling and en passant look everything up, the null move nothing.
     int redo_us = EVERY_TYPE, redo_them = EVERY_TYPE;
-    Bitboard diagonal_lines = ~Bitboard(0), straight_lines = ~Bitboard(0);
+    Bitboard changed = 0;
     if (m == 0) {
         redo_us = redo_them = 0;
-        diagonal_lines = straight_lines = 0;
     } else if (move_kind(m) == MOVE_NORMAL || move_kind(m) == MOVE_PROMOTION) {
         redo_us = type_bit(moving) | (move_kind(m) == MOVE_PROMOTION ? type_bit(move_promotion(m)) : 0);
         redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
-        // A capture leaves to occupied: only from changes its occupancy.
-        diagonal_lines = BISHOP_RAYS[from];
-        straight_lines = ROOK_RAYS[from];
-        if (victim == NO_PIECE) {
-            diagonal_lines |= BISHOP_RAYS[to];
-            straight_lines |= ROOK_RAYS[to];
-        }
+        changed = victim != NO_PIECE ? square_bb(from) : square_bb(from) | square_bb(to);
     }
-    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, diagonal_lines, straight_lines);
-    refresh_attacks(*this, them, prev->attacks[them], redo_them, diagonal_lines, straight_lines);
+    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, changed);
+    refresh_attacks(*this, them, prev->attacks[them], redo_them, changed);
     st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
 }
 
