@@ -18,21 +18,29 @@ inline Bitboard pin_filter(const Position& pos, Square from, Bitboard targets) {
     return targets;
 }
 
-// Knight, rook-and-queen, bishop-and-queen and (with with_king) king moves onto targets.
+// Knight, rook-and-queen, bishop-and-queen and (with with_king) king moves onto targets. A piece
+// type whose attack set in the record misses every target has no move there and is skipped.
 Move* gen_piece_moves(const Position& pos, Move* out, Bitboard targets, bool with_king) {
     const Colour us = pos.turn;
     const Bitboard occupancy = pos.cur->occupancy;
-    for (Bitboard b = pos.bb[us][KNIGHT]; b;) {
-        const Square from = pop_lsb(b);
-        out = emit_targets(out, from, pin_filter(pos, from, KNIGHT_ATTACKS[from] & targets));
+    const Bitboard* attacks = pos.cur->attacks[us];
+    if (attacks[KNIGHT] & targets) {
+        for (Bitboard b = pos.bb[us][KNIGHT]; b;) {
+            const Square from = pop_lsb(b);
+            out = emit_targets(out, from, pin_filter(pos, from, KNIGHT_ATTACKS[from] & targets));
+        }
     }
-    for (Bitboard b = pos.bb[us][ROOK] | pos.bb[us][QUEEN]; b;) {
-        const Square from = pop_lsb(b);
-        out = emit_targets(out, from, pin_filter(pos, from, rook_attacks(from, occupancy) & targets));
+    if (attacks[ROOK] & targets) {
+        for (Bitboard b = pos.bb[us][ROOK] | pos.bb[us][QUEEN]; b;) {
+            const Square from = pop_lsb(b);
+            out = emit_targets(out, from, pin_filter(pos, from, rook_attacks(from, occupancy) & targets));
+        }
     }
-    for (Bitboard b = pos.bb[us][BISHOP] | pos.bb[us][QUEEN]; b;) {
-        const Square from = pop_lsb(b);
-        out = emit_targets(out, from, pin_filter(pos, from, bishop_attacks(from, occupancy) & targets));
+    if (attacks[BISHOP] & targets) {
+        for (Bitboard b = pos.bb[us][BISHOP] | pos.bb[us][QUEEN]; b;) {
+            const Square from = pop_lsb(b);
+            out = emit_targets(out, from, pin_filter(pos, from, bishop_attacks(from, occupancy) & targets));
+        }
     }
     if (with_king) {
         const Square ksq = pos.king_sq[us];
@@ -177,8 +185,9 @@ Move* gen_quiet_checks(const Position& pos, Move* out) {
     }
 
     static constexpr PieceType TYPES[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+    const CheckSquares checks = pos.check_squares();
     for (const PieceType type : TYPES) {
-        const Bitboard check_squares = attacks_from(type, eksq, occupancy);
+        const Bitboard check_squares = checks.by_piece[type];
         for (Bitboard b = pos.bb[us][type]; b;) {
             const Square from = pop_lsb(b);
             const Bitboard attacks = attacks_from(type, from, occupancy);

@@ -2,6 +2,7 @@
 #include "board/position.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "board/bitboard.h"
@@ -9,8 +10,164 @@
 
 namespace {
 
+// Asks the compiler to inline a helper into play() even where it would judge it too large.
+#if defined(__GNUC__)
+#define PLAY_INLINE inline __attribute__((always_inline))
+#else
+#define PLAY_INLINE inline
+#endif
+
 // The square at which a piece of colour c on s reads its PSQ entry.
 inline Square psq_square(Colour c, Square s) { return c == WHITE ? s : s ^ 56; }
+
+// Puts piece p of colour c on the empty square s: bitboards and square contents only.
+inline void put_piece(Position& pos, Colour c, PieceType p, Square s) {
+    const Bitboard b = square_bb(s);
+    pos.occ[c] |= b;
+    pos.bb[c][p] |= b;
+    pos.piece_on[s] = p;
+}
+
+// Takes piece p of colour c off s: bitboards and square contents only.
+inline void lift_piece(Position& pos, Colour c, PieceType p, Square s) {
+    const Bitboard b = ~square_bb(s);
+    pos.occ[c] &= b;
+    pos.bb[c][p] &= b;
+    pos.piece_on[s] = NO_PIECE;
+}
+
+// Adds piece p of colour c on s to the record's occupancy, PSQ sums, material and keys.
+inline void record_add(PlyState& st, Colour c, PieceType p, Square s) {
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][s];
+    st.occupancy |= square_bb(s);
+    st.psq[c].op += v.op;
+    st.psq[c].eg += v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] += v.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
+// Exact inverse of record_add.
+inline void record_remove(PlyState& st, Colour c, PieceType p, Square s) {
+    const ScorePair& v = PSQ[p][psq_square(c, s)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][s];
+    st.occupancy &= ~square_bb(s);
+    st.psq[c].op -= v.op;
+    st.psq[c].eg -= v.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] -= v.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
+// put_piece and record_add together: the way play() places a piece.
+inline void add_piece(Position& pos, Colour c, PieceType p, Square s) {
+    put_piece(pos, c, p, s);
+    record_add(*pos.cur, c, p, s);
+}
+
+// lift_piece and record_remove together: the way play() removes a piece.
+inline void remove_piece(Position& pos, Colour c, PieceType p, Square s) {
+    lift_piece(pos, c, p, s);
+    record_remove(*pos.cur, c, p, s);
+}
+
+// Moves piece p of colour c from from to the empty square to: bitboards and square contents only.
+inline void shift_piece(Position& pos, Colour c, PieceType p, Square from, Square to) {
+    const Bitboard from_to = square_bb(from) | square_bb(to);
+    pos.occ[c] ^= from_to;
+    pos.bb[c][p] ^= from_to;
+    pos.piece_on[from] = NO_PIECE;
+    pos.piece_on[to] = p;
+}
+
+// remove_piece on from, then add_piece on to, in one pass over the record.
+inline void move_piece(Position& pos, Colour c, PieceType p, Square from, Square to) {
+    shift_piece(pos, c, p, from, to);
+    PlyState& st = *pos.cur;
+    const ScorePair& v_from = PSQ[p][psq_square(c, from)];
+    const ScorePair& v_to = PSQ[p][psq_square(c, to)];
+    const uint64_t z = ZOBRIST_PIECE[c][p][from] ^ ZOBRIST_PIECE[c][p][to];
+    st.occupancy ^= square_bb(from) | square_bb(to);
+    st.psq[c].op += v_to.op - v_from.op;
+    st.psq[c].eg += v_to.eg - v_from.eg;
+    if (p >= KNIGHT && p <= QUEEN)
+        st.piece_material[c] += v_to.op - v_from.op;
+    else
+        st.pawn_key ^= z;
+    st.key ^= z;
+}
+
+// Bit of a piece type in the sets of types whose attack sets refresh_attacks() looks up again.
+constexpr int type_bit(PieceType p) { return 1 << p; }
+constexpr int EVERY_TYPE = 0x3f;
+
+// Refills cur->attacks[c] and returns its union. The sets of the types in redo are looked up again,
+// and so is a slider set that reached a square of changed, the squares whose occupancy the move
+// changed; every other set is the same as in before, the record the move was made from, and is
+// copied (a slider that saw none of those squares still finds the same first blocker on each
+// ray). The king's set is always looked up.
+PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* before, int redo, Bitboard changed) {
+    Bitboard* a = pos.cur->attacks[c];
+    const Bitboard o = pos.cur->occupancy;
+    const Bitboard* own = pos.bb[c];
+
+    if (redo & type_bit(PAWN))
+        a[PAWN] = pawn_attacks_west(c, own[PAWN]) | pawn_attacks_east(c, own[PAWN]);
+    else
+        a[PAWN] = before[PAWN];
+
+    if (redo & type_bit(KNIGHT)) {
+        Bitboard knight = 0;
+        for (Bitboard b = own[KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];
+        a[KNIGHT] = knight;
+    } else {
+        a[KNIGHT] = before[KNIGHT];
+    }
+
+    const Bitboard diagonal_sliders = own[BISHOP] | own[QUEEN];
+    if ((redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (before[BISHOP] & changed)) {
+        Bitboard diag = 0;
+        for (Bitboard b = diagonal_sliders; b;) diag |= bishop_attacks(pop_lsb(b), o);
+        a[BISHOP] = diag;
+    } else {
+        a[BISHOP] = before[BISHOP];
+    }
+
+    const Bitboard straight_sliders = own[ROOK] | own[QUEEN];
+    if ((redo & (type_bit(ROOK) | type_bit(QUEEN))) || (before[ROOK] & changed)) {
+        Bitboard line = 0;
+        for (Bitboard b = straight_sliders; b;) line |= rook_attacks(pop_lsb(b), o);
+        a[ROOK] = line;
+    } else {
+        a[ROOK] = before[ROOK];
+    }
+
+    a[QUEEN] = 0;   // unused: queens count in the bishop and rook entries
+    a[KING] = KING_ATTACKS[pos.king_sq[c]];
+    return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+}
+
+// Position::hidden_pieces, written here so that play() inlines it.
+PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) {
+    const Colour s = mode ? c ^ 1 : c;
+    const Square k = pos.king_sq[s ^ 1];
+    const Bitboard o = pos.cur->occupancy;
+    const Bitboard* snipers_of = pos.bb[s];
+    Bitboard snipers = ((snipers_of[ROOK] | snipers_of[QUEEN]) & ROOK_RAYS[k]) |
+                       ((snipers_of[BISHOP] | snipers_of[QUEEN]) & BISHOP_RAYS[k]);
+    Bitboard result = 0;
+    while (snipers) {
+        const Square q = pop_lsb(snipers);
+        const Bitboard b = BETWEEN[k][q] & o & ~square_bb(q);
+        if (b && !more_than_one(b) && (b & pos.occ[c])) result |= b;
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -29,76 +186,20 @@ void Position::clear() {
 }
 
 void Position::set_square(Colour c, PieceType p, Square s, bool update_state) {
-    const Bitboard b = square_bb(s);
-    occ[c] |= b;
-    bb[c][p] |= b;
-    piece_on[s] = p;
-    if (!update_state) return;
-    PlyState* st = cur;
-    const ScorePair& v = PSQ[p][psq_square(c, s)];
-    st->occupancy |= b;
-    st->psq[c].op += v.op;
-    st->psq[c].eg += v.eg;
-    if (p >= KNIGHT && p <= QUEEN)
-        st->piece_material[c] += v.op;
-    else
-        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
-    st->key ^= ZOBRIST_PIECE[c][p][s];
+    put_piece(*this, c, p, s);
+    if (update_state) record_add(*cur, c, p, s);
 }
 
 void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) {
-    const Bitboard b = ~square_bb(s);
-    occ[c] &= b;
-    bb[c][p] &= b;
-    piece_on[s] = NO_PIECE;
-    if (!update_state) return;
-    PlyState* st = cur;
-    const ScorePair& v = PSQ[p][psq_square(c, s)];
-    st->occupancy &= b;
-    st->psq[c].op -= v.op;
-    st->psq[c].eg -= v.eg;
-    if (p >= KNIGHT && p <= QUEEN)
-        st->piece_material[c] -= v.op;
-    else
-        st->pawn_key ^= ZOBRIST_PIECE[c][p][s];
-    st->key ^= ZOBRIST_PIECE[c][p][s];
+    lift_piece(*this, c, p, s);
+    if (update_state) record_remove(*cur, c, p, s);
 }
 
 Bitboard Position::compute_attacks(Colour c) {
-    Bitboard* a = cur->attacks[c];
-    const Bitboard o = cur->occupancy;
-    const Bitboard pawns = bb[c][PAWN];
-    a[PAWN] = pawn_attacks_west(c, pawns) | pawn_attacks_east(c, pawns);
-
-    Bitboard knight = 0;
-    for (Bitboard b = bb[c][KNIGHT]; b;) knight |= KNIGHT_ATTACKS[pop_lsb(b)];
-    a[KNIGHT] = knight;
-
-    Bitboard diag = 0;
-    for (Bitboard b = bb[c][BISHOP] | bb[c][QUEEN]; b;) diag |= bishop_attacks(pop_lsb(b), o);
-    a[BISHOP] = diag;
-
-    Bitboard line = 0;
-    for (Bitboard b = bb[c][ROOK] | bb[c][QUEEN]; b;) line |= rook_attacks(pop_lsb(b), o);
-    a[ROOK] = line;
-
-    a[KING] = KING_ATTACKS[king_sq[c]];
-    return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
+    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0);
 }
 
-Bitboard Position::hidden_pieces(bool mode, Colour c) const {
-    const Colour s = mode ? c ^ 1 : c;
-    const Square k = king_sq[s ^ 1];
-    const Bitboard o = cur->occupancy;
-    Bitboard snipers = ((bb[s][ROOK] | bb[s][QUEEN]) & ROOK_RAYS[k]) | ((bb[s][BISHOP] | bb[s][QUEEN]) & BISHOP_RAYS[k]);
-    Bitboard result = 0;
-    while (snipers) {
-        const Square q = pop_lsb(snipers);
-        const Bitboard b = BETWEEN[k][q] & o & ~square_bb(q);
-        if (b && !more_than_one(b) && (b & occ[c])) result |= b;
-    }
-    return result;
-}
+Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
 
 Bitboard Position::king_attackers(Colour c) const {
     const Square k = king_sq[c];
@@ -112,7 +213,8 @@ void Position::play(Move m) {
     assert(has_room());
     const PlyState* prev = cur;
     PlyState* st = ++cur;
-    *st = *prev;
+    // Everything but the attack sets, which are refilled below.
+    std::memcpy(static_cast<void*>(st), prev, offsetof(PlyState, attacks));
 
     st->last_move = m;
     st->rule50 += 1;
@@ -127,10 +229,14 @@ void Position::play(Move m) {
         assert(moving != NO_PIECE);
         if (victim != NO_PIECE) {
             st->rule50 = 0;
-            clear_square(them, victim, to, true);
+            remove_piece(*this, them, victim, to);
         }
-        clear_square(us, moving, from, true);
-        set_square(us, move_kind(m) == MOVE_PROMOTION ? move_promotion(m) : moving, to, true);
+        if (move_kind(m) == MOVE_PROMOTION) {
+            remove_piece(*this, us, moving, from);
+            add_piece(*this, us, move_promotion(m), to);
+        } else {
+            move_piece(*this, us, moving, from, to);
+        }
 
         if (moving == PAWN) {
             st->rule50 = 0;
@@ -138,7 +244,7 @@ void Position::play(Move m) {
                 st->ep = from + pawn_push(us);
             else
                 st->ep = NO_SQUARE;
-            if (move_kind(m) == MOVE_EN_PASSANT) clear_square(them, PAWN, to - pawn_push(us), true);
+            if (move_kind(m) == MOVE_EN_PASSANT) remove_piece(*this, them, PAWN, to - pawn_push(us));
         } else {
             st->ep = NO_SQUARE;
             if (moving == ROOK) {
@@ -152,8 +258,7 @@ void Position::play(Move m) {
                 if (move_kind(m) == MOVE_CASTLING) {
                     const Square base = us == WHITE ? 0 : 56;
                     const bool king_side = to == from + 2;
-                    clear_square(us, ROOK, base + (king_side ? 7 : 0), true);
-                    set_square(us, ROOK, base + (king_side ? 5 : 3), true);
+                    move_piece(*this, us, ROOK, base + (king_side ? 7 : 0), base + (king_side ? 5 : 3));
                 }
             }
         }
@@ -172,10 +277,23 @@ void Position::play(Move m) {
     st->pawn_key ^= ZOBRIST_TURN;
     st->captured = victim;
 
-    st->pinned = hidden_pieces(1, them);
-    st->discoverers = hidden_pieces(0, them);
-    st->attacked = compute_attacks(us);
-    compute_attacks(them);
+    st->pinned = hidden_pieces_of(*this, true, them);
+    st->discoverers = hidden_pieces_of(*this, false, them);
+
+    // A normal move or promotion changes the occupancy on from and to only (on from only when it
+    // captures), and the piece sets of the moving type, the promotion type and the captured type;
+    // castling and en passant look everything up, the null move nothing.
+    int redo_us = EVERY_TYPE, redo_them = EVERY_TYPE;
+    Bitboard changed = 0;
+    if (m == 0) {
+        redo_us = redo_them = 0;
+    } else if (move_kind(m) == MOVE_NORMAL || move_kind(m) == MOVE_PROMOTION) {
+        redo_us = type_bit(moving) | (move_kind(m) == MOVE_PROMOTION ? type_bit(move_promotion(m)) : 0);
+        redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
+        changed = victim != NO_PIECE ? square_bb(from) : square_bb(from) | square_bb(to);
+    }
+    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, changed);
+    refresh_attacks(*this, them, prev->attacks[them], redo_them, changed);
     st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
 }
 
@@ -187,20 +305,23 @@ void Position::undo() {
         const Square from = move_from(m), to = move_to(m);
         const int kind = move_kind(m);
         const PieceType arrived = piece_on[to];
-        clear_square(us, arrived, to, false);
         const PieceType returning = kind == MOVE_PROMOTION ? PAWN : arrived;
-        set_square(us, returning, from, false);
-        if (cur->captured != NO_PIECE) set_square(them, cur->captured, to, false);
+        if (kind == MOVE_PROMOTION) {
+            lift_piece(*this, us, arrived, to);
+            put_piece(*this, us, PAWN, from);
+        } else {
+            shift_piece(*this, us, arrived, to, from);
+        }
+        if (cur->captured != NO_PIECE) put_piece(*this, them, cur->captured, to);
         if (returning == KING) {
             king_sq[us] = from;
             if (kind == MOVE_CASTLING) {
                 const Square base = us == WHITE ? 0 : 56;
                 const bool king_side = to == from + 2;
-                clear_square(us, ROOK, base + (king_side ? 5 : 3), false);
-                set_square(us, ROOK, base + (king_side ? 7 : 0), false);
+                shift_piece(*this, us, ROOK, base + (king_side ? 5 : 3), base + (king_side ? 7 : 0));
             }
         } else if (kind == MOVE_EN_PASSANT) {
-            set_square(them, PAWN, to - pawn_push(us), false);
+            put_piece(*this, them, PAWN, to - pawn_push(us));
         }
     }
     turn = us;

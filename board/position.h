@@ -131,3 +131,10 @@ struct Position {
     // Static exchange value of the move from the mover's side, in SEE_VALUE units.
     int see(Move m) const;
 };
+
+// Defined here so that the search and the orderer, which ask it of every move, inline it.
+inline bool Position::is_tactical(Move m) const {
+    if (piece_on[move_to(m)] != NO_PIECE) return true;
+    const int kind = move_kind(m);
+    return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
+}

@@ -1,4 +1,4 @@
-// Questions about a move before it is played: tactical, passed-pawn push, check, exchange value.
+// Questions about a move before it is played: passed-pawn push, check, exchange value.
 #include "board/bitboard.h"
 #include "board/position.h"
 
@@ -14,13 +14,6 @@ constexpr int PROMOTION_GAIN = 915;
 constexpr int GAIN_ENTRIES = 66;
 
 }  // namespace
-
-// True for captures, en-passant captures and promotions, from the side to move's point of view.
-bool Position::is_tactical(Move m) const {
-    if (piece_on[move_to(m)] != NO_PIECE) return true;
-    const int kind = move_kind(m);
-    return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
-}
 
 // True for a pawn move of the side to move whose pawn stands passed in the opponent's half on arrival.
 bool Position::is_passer_push(Move m) const {
@@ -48,28 +41,35 @@ CheckSquares Position::check_squares() const {
     return cs;
 }
 
-// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
-int Position::gives_check(Move m, const CheckSquares& checks) const {
+namespace {
+
+// Keeps a helper out of its caller, so that the caller's quick path saves no registers.
+#if defined(__GNUC__)
+#define OUT_OF_LINE __attribute__((noinline))
+#else
+#define OUT_OF_LINE
+#endif
+
+// gives_check() for a promotion, an en-passant capture or castling that discovers no check:
+// 1 direct check, 2 discovered check (en passant only), 0 none.
+OUT_OF_LINE int special_move_check(const Position& pos, Move m, const CheckSquares& checks) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    const Colour us = turn;
-    const Square eksq = king_sq[us ^ 1];
-    const Bitboard king = square_bb(eksq);
-    const Bitboard occupancy = cur->occupancy;
-    const Bitboard rooks = bb[us][ROOK] | bb[us][QUEEN];
-    const Bitboard bishops = bb[us][BISHOP] | bb[us][QUEEN];
-
-    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+    const Colour us = pos.turn;
+    const Square eksq = pos.king_sq[us ^ 1];
+    const Bitboard occupancy = pos.cur->occupancy;
 
     if (kind == MOVE_PROMOTION) {
         const Bitboard o = occupancy & ~square_bb(from);
-        return (attacks_from(move_promotion(m), to, o) & king) ? 1 : 0;
+        return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? 1 : 0;
     }
 
     // The moving piece attacks the king from to exactly when the king attacks to as that piece.
-    if ((checks.by_piece[piece_on[from]] >> to) & 1) return 1;
+    if ((checks.by_piece[pos.piece_on[from]] >> to) & 1) return 1;
 
+    const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
     if (kind == MOVE_EN_PASSANT) {
+        const Bitboard bishops = pos.bb[us][BISHOP] | pos.bb[us][QUEEN];
         const Square victim = to - pawn_push(us);
         const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
         if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
@@ -77,16 +77,32 @@ int Position::gives_check(Move m, const CheckSquares& checks) const {
         return 0;
     }
 
-    if (kind == MOVE_CASTLING) {
-        const Square rook_to = (from + to) / 2;
-        const Bitboard o = occupancy & ~square_bb(from);
-        return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
-    }
-    return 0;
+    // Castling: the rook checks from its square next to the king's.
+    const Square rook_to = (from + to) / 2;
+    const Bitboard o = occupancy & ~square_bb(from);
+    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
 }
 
-// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units.
-int Position::see(Move m) const {
+}  // namespace
+
+// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
+int Position::gives_check(Move m, const CheckSquares& checks) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Square eksq = king_sq[turn ^ 1];
+    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+    if (move_kind(m) != MOVE_NORMAL) return special_move_check(*this, m, checks);
+    // The moving piece attacks the king from to exactly when the king attacks to as that piece.
+    return (checks.by_piece[piece_on[from]] >> to) & 1;
+}
+
+namespace {
+
+// Position::see worked out in full, for any move.
+OUT_OF_LINE int full_see(const Position& pos, Move m) {
+    const auto& bb = pos.bb;
+    const auto& occ = pos.occ;
+    const auto& piece_on = pos.piece_on;
+    const PlyState* cur = pos.cur;
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     Colour side = (occ[WHITE] >> from) & 1 ? BLACK : WHITE;
@@ -109,10 +125,15 @@ int Position::see(Move m) const {
 
     const Bitboard rooks = bb[WHITE][ROOK] | bb[BLACK][ROOK] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
     const Bitboard bishops = bb[WHITE][BISHOP] | bb[BLACK][BISHOP] | bb[WHITE][QUEEN] | bb[BLACK][QUEEN];
+    // The sliders on the lines through to: no other slider can ever join the exchange, and a line
+    // without one needs no lookup.
+    const Bitboard straight_sliders = rooks & ROOK_RAYS[to];
+    const Bitboard diagonal_sliders = bishops & BISHOP_RAYS[to];
     Bitboard attackers = (KING_ATTACKS[to] & (bb[WHITE][KING] | bb[BLACK][KING])) |
                          (KNIGHT_ATTACKS[to] & (bb[WHITE][KNIGHT] | bb[BLACK][KNIGHT])) |
-                         (PAWN_ATTACKS[WHITE][to] & bb[BLACK][PAWN]) | (PAWN_ATTACKS[BLACK][to] & bb[WHITE][PAWN]) |
-                         (rook_attacks(to, o) & rooks) | (bishop_attacks(to, o) & bishops);
+                         (PAWN_ATTACKS[WHITE][to] & bb[BLACK][PAWN]) | (PAWN_ATTACKS[BLACK][to] & bb[WHITE][PAWN]);
+    if (straight_sliders & o) attackers |= rook_attacks(to, o) & rooks;
+    if (diagonal_sliders & o) attackers |= bishop_attacks(to, o) & bishops;
     if (!(attackers & occ[side])) return gain[0];
 
     int n = 0;
@@ -125,13 +146,15 @@ int Position::see(Move m) const {
 
         gain[k + 1] = SEE_VALUE[occupant] - gain[k];
         // The capturer's square opens only the line it stands on (a knight's none), so only
-        // that line's lookup can add an x-ray attacker.
+        // that line's lookup can add an x-ray attacker, and only a slider of that line that is
+        // not attacking yet.
         const Bitboard gone = square_bb(square);
         o &= ~gone;
-        if (gone & BISHOP_RAYS[to])
-            attackers |= bishop_attacks(to, o) & bishops;
-        else if (gone & ROOK_RAYS[to])
-            attackers |= rook_attacks(to, o) & rooks;
+        if (gone & BISHOP_RAYS[to]) {
+            if (diagonal_sliders & o & ~attackers) attackers |= bishop_attacks(to, o) & bishops;
+        } else if (gone & ROOK_RAYS[to]) {
+            if (straight_sliders & o & ~attackers) attackers |= rook_attacks(to, o) & rooks;
+        }
         attackers &= o;
 
         occupant = capturer;
@@ -155,4 +178,14 @@ int Position::see(Move m) const {
     for (int j = n - 2; j >= 0; --j)
         if (-gain[j + 1] < gain[j]) gain[j] = -gain[j + 1];
     return gain[0];
+}
+
+}  // namespace
+
+// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units. A normal
+// move to a square the opponent does not attack, the most frequent question, wins what stands there.
+int Position::see(Move m) const {
+    const Square to = move_to(m);
+    if (move_kind(m) == MOVE_NORMAL && !((cur->attacked >> to) & 1)) return SEE_VALUE[piece_on[to]];
+    return full_see(*this, m);
 }
