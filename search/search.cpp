@@ -159,6 +159,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
         int known_see;
         const Move m = pick(mo, frame, known_see);
         if (!m) break;
+        if (!see_only) TT.prefetch(pos.key_after(m));   // the child's cluster loads while the tests run
         ExchangeValue see(pos, m, known_see);
 
         // Out of check: futility pruning of non-checking moves, and no losing move but a discovered check.
@@ -182,7 +183,6 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
         if (see_only) {
             v = frame->eval + see();
         } else {
-            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -qsearch(pos, -beta, -a, depth - 1, -node_type, frame + 1);
             pos.undo();
@@ -304,6 +304,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         const Move m = pick(mo, frame, known_see);
         if (!m) break;
         ++picks;
+        TT.prefetch(pos.key_after(m));   // the child's cluster loads while the tests run
         ExchangeValue see(pos, m, known_see);
 
         const bool check = pos.gives_check(m, checks) != 0;
@@ -327,7 +328,6 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         int v;
         if (picks == 1) {
             frame->reduction = 0;
-            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
         } else {
@@ -341,7 +341,6 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
                 }
             }
             frame->reduction = r;
-            TT.prefetch(pos.key_after(m));
             pos.play(m);
             v = -search(pos, -alpha - 1, -alpha, new_depth - r, NODE_CUT, frame + 1);
             if (v > alpha && r != 0) v = -search(pos, -alpha - 1, -alpha, new_depth, NODE_ALL, frame + 1);
