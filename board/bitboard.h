@@ -76,6 +76,9 @@ constexpr Bitboard RANK_1_BB = 0xffULL;
 inline Bitboard file_bb(int file) { return FILE_A_BB << file; }
 inline Bitboard rank_bb(int rank) { return RANK_1_BB << (8 * rank); }
 
+// The set moved one rank ahead for c's pawns (squares off the board drop out).
+inline Bitboard pawn_step(Colour c, Bitboard b) { return c == WHITE ? b << 8 : b >> 8; }
+
 // Squares that c's pawns attack towards the a-file, and towards the h-file.
 inline Bitboard pawn_attacks_west(Colour c, Bitboard pawns) {
     return c == WHITE ? (pawns & ~FILE_A_BB) << 7 : (pawns & ~FILE_A_BB) >> 9;

@@ -90,17 +90,11 @@ Move* gen_pawn_moves(const Position& pos, Move* out, Bitboard targets, bool unde
     // c1: captures towards the a-file, c2: towards the h-file.
     const Bitboard c1 = pawn_attacks_west(us, pawns) & enemies;
     const Bitboard c2 = pawn_attacks_east(us, pawns) & enemies;
-    Bitboard single, twice;
-    int push, c1_step, c2_step;   // to-square minus from-square
-    if (us == WHITE) {
-        single = (pawns << 8) & empty;
-        twice = ((((pawns & PAWN_START_RANK[us]) << 8) & empty) << 8) & empty;
-        push = 8, c1_step = 7, c2_step = 9;
-    } else {
-        single = (pawns >> 8) & empty;
-        twice = ((((pawns & PAWN_START_RANK[us]) >> 8) & empty) >> 8) & empty;
-        push = -8, c1_step = -9, c2_step = -7;
-    }
+    const Bitboard single = pawn_step(us, pawns) & empty;
+    const Bitboard twice = pawn_step(us, pawn_step(us, pawns & PAWN_START_RANK[us]) & empty) & empty;
+    // To-square minus from-square of a push and of each capture.
+    const int push = pawn_push(us);
+    const int c1_step = us == WHITE ? 7 : -9, c2_step = us == WHITE ? 9 : -7;
 
     for (Bitboard b = (single | twice | c1 | c2) & targets; b;) {
         const Square to = pop_lsb(b);

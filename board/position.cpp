@@ -36,44 +36,34 @@ inline void lift_piece(Position& pos, Colour c, PieceType p, Square s) {
     pos.piece_on[s] = NO_PIECE;
 }
 
-// Adds piece p of colour c on s to the record's occupancy, PSQ sums, material and keys.
-inline void record_add(PlyState& st, Colour c, PieceType p, Square s) {
+// Adds (sign 1) or removes (sign -1) piece p of colour c on s in the record's occupancy, PSQ sums,
+// material and keys.
+inline void record_toggle(PlyState& st, Colour c, PieceType p, Square s, int sign) {
     const ScorePair& v = PSQ[p][psq_square(c, s)];
     const uint64_t z = ZOBRIST_PIECE[c][p][s];
-    st.occupancy |= square_bb(s);
-    st.psq[c].op += v.op;
-    st.psq[c].eg += v.eg;
+    if (sign > 0)
+        st.occupancy |= square_bb(s);
+    else
+        st.occupancy &= ~square_bb(s);
+    st.psq[c].op += sign * v.op;
+    st.psq[c].eg += sign * v.eg;
     if (p >= KNIGHT && p <= QUEEN)
-        st.piece_material[c] += v.op;
+        st.piece_material[c] += sign * v.op;
     else
         st.pawn_key ^= z;
     st.key ^= z;
 }
 
-// Exact inverse of record_add.
-inline void record_remove(PlyState& st, Colour c, PieceType p, Square s) {
-    const ScorePair& v = PSQ[p][psq_square(c, s)];
-    const uint64_t z = ZOBRIST_PIECE[c][p][s];
-    st.occupancy &= ~square_bb(s);
-    st.psq[c].op -= v.op;
-    st.psq[c].eg -= v.eg;
-    if (p >= KNIGHT && p <= QUEEN)
-        st.piece_material[c] -= v.op;
-    else
-        st.pawn_key ^= z;
-    st.key ^= z;
-}
-
-// put_piece and record_add together: the way play() places a piece.
+// put_piece with the record's update: the way play() places a piece.
 inline void add_piece(Position& pos, Colour c, PieceType p, Square s) {
     put_piece(pos, c, p, s);
-    record_add(*pos.cur, c, p, s);
+    record_toggle(*pos.cur, c, p, s, 1);
 }
 
-// lift_piece and record_remove together: the way play() removes a piece.
+// lift_piece with the record's update: the way play() removes a piece.
 inline void remove_piece(Position& pos, Colour c, PieceType p, Square s) {
     lift_piece(pos, c, p, s);
-    record_remove(*pos.cur, c, p, s);
+    record_toggle(*pos.cur, c, p, s, -1);
 }
 
 // Moves piece p of colour c from from to the empty square to: bitboards and square contents only.
@@ -106,6 +96,13 @@ inline void move_piece(Position& pos, Colour c, PieceType p, Square from, Square
 constexpr int type_bit(PieceType p) { return 1 << p; }
 constexpr int EVERY_TYPE = 0x3f;
 
+// Union of the attack sets of the sliders, moving as the line type (BISHOP or ROOK), for occupancy o.
+PLAY_INLINE Bitboard slider_union(PieceType line, Bitboard sliders, Bitboard o) {
+    Bitboard set = 0;
+    for (Bitboard b = sliders; b;) set |= attacks_from(line, pop_lsb(b), o);
+    return set;
+}
+
 // Refills cur->attacks[c] and returns its union. The sets of the types in redo are looked up again,
 // and so is a slider set that reached a square of changed, the squares whose occupancy the move
 // changed; every other set is the same as in before, the record the move was made from, and is
@@ -129,23 +126,10 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
         a[KNIGHT] = before[KNIGHT];
     }
 
-    const Bitboard diagonal_sliders = own[BISHOP] | own[QUEEN];
-    if ((redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (before[BISHOP] & changed)) {
-        Bitboard diag = 0;
-        for (Bitboard b = diagonal_sliders; b;) diag |= bishop_attacks(pop_lsb(b), o);
-        a[BISHOP] = diag;
-    } else {
-        a[BISHOP] = before[BISHOP];
-    }
-
-    const Bitboard straight_sliders = own[ROOK] | own[QUEEN];
-    if ((redo & (type_bit(ROOK) | type_bit(QUEEN))) || (before[ROOK] & changed)) {
-        Bitboard line = 0;
-        for (Bitboard b = straight_sliders; b;) line |= rook_attacks(pop_lsb(b), o);
-        a[ROOK] = line;
-    } else {
-        a[ROOK] = before[ROOK];
-    }
+    const bool diagonals = (redo & (type_bit(BISHOP) | type_bit(QUEEN))) || (before[BISHOP] & changed);
+    a[BISHOP] = diagonals ? slider_union(BISHOP, own[BISHOP] | own[QUEEN], o) : before[BISHOP];
+    const bool lines = (redo & (type_bit(ROOK) | type_bit(QUEEN))) || (before[ROOK] & changed);
+    a[ROOK] = lines ? slider_union(ROOK, own[ROOK] | own[QUEEN], o) : before[ROOK];
 
     a[QUEEN] = 0;   // unused: queens count in the bishop and rook entries
     a[KING] = KING_ATTACKS[pos.king_sq[c]];
@@ -187,12 +171,12 @@ void Position::clear() {
 
 void Position::set_square(Colour c, PieceType p, Square s, bool update_state) {
     put_piece(*this, c, p, s);
-    if (update_state) record_add(*cur, c, p, s);
+    if (update_state) record_toggle(*cur, c, p, s, 1);
 }
 
 void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) {
     lift_piece(*this, c, p, s);
-    if (update_state) record_remove(*cur, c, p, s);
+    if (update_state) record_toggle(*cur, c, p, s, -1);
 }
 
 Bitboard Position::compute_attacks(Colour c) {

@@ -50,9 +50,10 @@ namespace {
 #define OUT_OF_LINE
 #endif
 
-// gives_check() for a promotion, an en-passant capture or castling that discovers no check:
-// 1 direct check, 2 discovered check (en passant only), 0 none.
-OUT_OF_LINE int special_move_check(const Position& pos, Move m, const CheckSquares& checks) {
+// gives_check() for a promotion, an en-passant capture or castling that discovers no check, given
+// whether the moving piece attacks the king from to: 1 direct check, 2 discovered check (en passant
+// only), 0 none.
+OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_checks) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     const Colour us = pos.turn;
@@ -64,8 +65,7 @@ OUT_OF_LINE int special_move_check(const Position& pos, Move m, const CheckSquar
         return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? 1 : 0;
     }
 
-    // The moving piece attacks the king from to exactly when the king attacks to as that piece.
-    if ((checks.by_piece[pos.piece_on[from]] >> to) & 1) return 1;
+    if (mover_checks) return 1;
 
     const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
     if (kind == MOVE_EN_PASSANT) {
@@ -90,9 +90,9 @@ int Position::gives_check(Move m, const CheckSquares& checks) const {
     const Square from = move_from(m), to = move_to(m);
     const Square eksq = king_sq[turn ^ 1];
     if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
-    if (move_kind(m) != MOVE_NORMAL) return special_move_check(*this, m, checks);
     // The moving piece attacks the king from to exactly when the king attacks to as that piece.
-    return (checks.by_piece[piece_on[from]] >> to) & 1;
+    const bool mover_checks = (checks.by_piece[piece_on[from]] >> to) & 1;
+    return move_kind(m) == MOVE_NORMAL ? mover_checks : special_move_check(*this, m, mover_checks);
 }
 
 namespace {

@@ -21,9 +21,6 @@ inline Square step_ahead(Colour c, Square s) { return s + pawn_push(c); }
 // The pawn of the set nearest to c's first rank.
 inline Square nearest_to_home(Colour c, Bitboard pawns) { return c == WHITE ? lsb(pawns) : msb(pawns); }
 
-// The set moved one rank ahead for c's pawns (squares off the board drop out).
-inline Bitboard forward(Colour c, Bitboard b) { return c == WHITE ? b << 8 : b >> 8; }
-
 // The set with every square ahead of its squares for c's pawns, on the same file, added.
 inline Bitboard fill_forward(Colour c, Bitboard b) {
     if (c == WHITE) {
@@ -77,11 +74,11 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
     // supports it; without one level or behind at all, an enemy pawn covering its stop square makes
     // it backward; without any neighbour it is isolated.
     const Bitboard neighbours = beside(own);
-    const Bitboard open = own & ~fill_forward(them, forward(them, own | theirs));
-    const Bitboard passed = open & ~fill_forward(them, forward(them, beside(theirs)));
-    const Bitboard supported = own & (neighbours | forward(us, neighbours));
+    const Bitboard open = own & ~fill_forward(them, pawn_step(them, own | theirs));
+    const Bitboard passed = open & ~fill_forward(them, pawn_step(them, beside(theirs)));
+    const Bitboard supported = own & (neighbours | pawn_step(us, neighbours));
     const Bitboard level_or_behind = fill_forward(us, neighbours);
-    const Bitboard backward = own & ~supported & ~level_or_behind & forward(them, st->attacks[them][PAWN]);
+    const Bitboard backward = own & ~supported & ~level_or_behind & pawn_step(them, st->attacks[them][PAWN]);
     const Bitboard isolated = own & ~supported & ~backward & ~(level_or_behind | fill_forward(them, neighbours));
 
     score.op += 5 * popcount(supported);
