@@ -9,13 +9,15 @@
 # Both Windows programs must reserve a 16 MB main-thread stack. A target that cannot be built
 # or run, or any difference, fails the script.
 #
-# usage: bash .ci/cross.sh          (as root it installs the missing Debian packages)
+# usage: bash .ci/cross.sh          (alone and as root it installs the missing Debian packages)
 # environment (optional):
 #   CROSS_BUILD_ROOT  where the builds go (default <repository>/build/cross)
 #   CROSS_TARGETS     targets to check (default "portable i686 arm win64 win32")
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-START=$(date +%s)
+CI_NAME=cross
+# shellcheck source=.ci/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+ROOT=$CI_ROOT
 JOBS=$(nproc)
 OUT=${CROSS_BUILD_ROOT:-$ROOT/build/cross}
 TARGETS=${CROSS_TARGETS:-portable i686 arm win64 win32}
@@ -26,42 +28,9 @@ OUT=$(cd "$OUT" && pwd)
 # shellcheck source=/dev/null
 . "$ROOT/.ci/bench-signature"
 
-step() { printf '\n=== cross: %s (%ds)\n' "$*" "$(($(date +%s) - START))"; }
-note() { printf 'cross: %s\n' "$*"; }
-FAULTS=()
-fault() { printf 'cross: FAULT: %s\n' "$*" >&2; FAULTS+=("$*"); }
-
-# ---------------------------------------------------------------- tools
-
-GCC_MAJOR=$(g++ -dumpversion | cut -d. -f1)
-packages_of() {  # packages_of TARGET: the Debian packages the target needs
-  case $1 in
-    i686) echo "g++-$GCC_MAJOR-multilib" ;;   # g++-multilib itself conflicts with every cross compiler
-    arm) echo "g++-arm-linux-gnueabihf qemu-user" ;;
-    win64) echo "g++-mingw-w64-x86-64 wine64" ;;
-    win32) echo "g++-mingw-w64-i686" ;;
-  esac
-}
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
 step "tools"
-MISSING=()
-for target in $TARGETS; do
-  for p in $(packages_of "$target"); do installed "$p" || MISSING+=("$p"); done
-done
-if [ "${#MISSING[@]}" -gt 0 ]; then
-  note "installing ${MISSING[*]}"
-  if [ "$(id -u)" != 0 ]; then
-    fault "not root: cannot install ${MISSING[*]}"
-  else
-    export DEBIAN_FRONTEND=noninteractive
-    apt_install() { apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${MISSING[@]}" </dev/null >"$OUT/apt.log" 2>&1; }
-    if ! apt_install; then
-      apt-get -o DPkg::Lock::Timeout=600 update -qq </dev/null >>"$OUT/apt.log" 2>&1 || true
-      apt_install || { tail -n 20 "$OUT/apt.log" >&2; fault "cannot install ${MISSING[*]}"; }
-    fi
-  fi
-fi
+# shellcheck disable=SC2086
+CI_APT_LOG=$OUT/apt.log need build $TARGETS || fault "the cross toolchains cannot be installed"
 
 # ---------------------------------------------------------------- builds
 
@@ -229,9 +198,4 @@ done
 
 step "summary"
 for line in "${SUMMARY[@]}"; do note "$line"; done
-if [ "${#FAULTS[@]}" -gt 0 ]; then
-  for line in "${FAULTS[@]}"; do echo "cross: FAULT: $line" >&2; done
-  echo "cross: ${#FAULTS[@]} fault(s) after $(($(date +%s) - START))s" >&2
-  exit 1
-fi
-note "no fault after $(($(date +%s) - START))s"
+finish

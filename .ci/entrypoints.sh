@@ -6,14 +6,16 @@
 # exit status, a wrong perft count, a bench signature that differs between the two builds or a
 # UCI session that does not answer every command fails the script.
 #
-# usage: bash .ci/entrypoints.sh    (as root it installs valgrind when missing)
+# usage: bash .ci/entrypoints.sh    (alone and as root it installs valgrind when missing)
 # environment (optional):
 #   ENTRY_BUILD_ROOT      where the builds go (default <repository>/build/entry)
 #   ENTRY_BENCH_DEPTH     bench depth (default 6)
 #   ENTRY_VALGRIND_PERFT  0 leaves "perft x" under memcheck out (it takes about 4 minutes)
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-START=$(date +%s)
+CI_NAME=entrypoints
+# shellcheck source=.ci/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+ROOT=$CI_ROOT
 JOBS=$(nproc)
 OUT=${ENTRY_BUILD_ROOT:-$ROOT/build/entry}
 DEPTH=${ENTRY_BENCH_DEPTH:-6}
@@ -22,19 +24,8 @@ RUN_TIMEOUT=1200   # seconds for one run of the engine
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 
-step() { printf '\n=== entrypoints: %s (%ds)\n' "$*" "$(($(date +%s) - START))"; }
-note() { printf 'entrypoints: %s\n' "$*"; }
-FAULTS=()
-fault() { printf 'entrypoints: FAULT: %s\n' "$*" >&2; FAULTS+=("$*"); }
-
 step "tools"
-if ! command -v valgrind >/dev/null 2>&1; then
-  [ "$(id -u)" = 0 ] || { echo "entrypoints: valgrind is missing and cannot be installed (not root)" >&2; exit 1; }
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends valgrind </dev/null >"$OUT/apt.log" 2>&1 ||
-    { apt-get -o DPkg::Lock::Timeout=600 update -qq </dev/null && apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends valgrind </dev/null; } >>"$OUT/apt.log" 2>&1 ||
-    { tail -n 20 "$OUT/apt.log" >&2; echo "entrypoints: cannot install valgrind" >&2; exit 1; }
-fi
+CI_APT_LOG=$OUT/apt.log need build entrypoints || exit 1
 note "$(valgrind --version)"
 
 step "builds: sanitize (Debug, ASan+UBSan), memcheck (Release with -g)"
@@ -143,9 +134,4 @@ if [ "$VALGRIND_PERFT" = 1 ] &&
   fault "perft lines differ between the sanitize and memcheck builds"
 fi
 
-if [ "${#FAULTS[@]}" -gt 0 ]; then
-  for line in "${FAULTS[@]}"; do echo "entrypoints: FAULT: $line" >&2; done
-  echo "entrypoints: ${#FAULTS[@]} fault(s) after $(($(date +%s) - START))s" >&2
-  exit 1
-fi
-note "no fault after $(($(date +%s) - START))s"
+finish

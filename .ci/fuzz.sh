@@ -4,32 +4,28 @@
 # sanitizer report, a failed check, a leak or a slow input.
 # usage: bash .ci/fuzz.sh [OUT_DIR] [SECONDS_PER_TARGET]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-START=$(date +%s)
+CI_NAME=fuzz
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/lib.sh"
+ROOT=$CI_ROOT
+cd "$ROOT"
+START=$CI_START
 OUT=${1:-$ROOT/build/fuzz}
 SECONDS_EACH=${2:-60}
 
 have_libfuzzer() {
   command -v clang++ >/dev/null 2>&1 || return 1
-  local dir
+  local dir ok=0
   dir=$(mktemp -d)
   printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$dir/t.cpp"
-  clang++ -fsanitize=fuzzer,address,undefined "$dir/t.cpp" -o "$dir/t" >/dev/null 2>&1
-  local ok=$?
+  clang++ -fsanitize=fuzzer,address,undefined "$dir/t.cpp" -o "$dir/t" >/dev/null 2>&1 || ok=$?
   rm -rf "$dir"
   return $ok
 }
+need fuzz || exit 1
 if ! have_libfuzzer; then
-  if [ "$(id -u)" = 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq clang libclang-rt-dev >/dev/null
-  fi
-  if ! have_libfuzzer; then
-    echo "fuzz: clang with libFuzzer is needed and could not be installed" >&2
-    exit 1
-  fi
+  echo "fuzz: clang++ cannot link a libFuzzer target with the address and undefined-behaviour sanitizers" >&2
+  exit 1
 fi
 
 echo "=== building the fuzz targets in $OUT"

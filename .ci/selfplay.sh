@@ -21,7 +21,6 @@ EXE=$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")
 . "$ROOT/.ci/node-env.sh"
 
 cd "$ROOT/tools/selfplay"
-npm ci --no-audit --no-fund --loglevel=error >/dev/null
 node --test uci_lines.test.js selfplay.test.js
 status=0
 node selfplay.js --engine "$EXE" "$@" || status=$?

@@ -42,7 +42,6 @@ fi
 . "$ROOT/.ci/node-env.sh"
 
 cd "$ROOT/tools/selfplay"
-npm ci --no-audit --no-fund --loglevel=error >/dev/null
 status=0
 # The session bounds each step itself; the outer limit catches a driver that hangs.
 timeout -k 10 900 node stress.js --engine "$EXE" --perft-probe "$BUILD/perft_probe" "${SESSION_FLAGS[@]}" "$@" || status=$?
