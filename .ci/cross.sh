@@ -61,7 +61,7 @@ cmake_args_of() {  # cmake_args_of TARGET
 build() {  # build TARGET: configures and builds the engine alone (no tests) in $OUT/TARGET
   local t=$1 t0=$SECONDS
   # shellcheck disable=SC2046
-  { cmake -S "$ROOT" -B "$OUT/$t" -DCMAKE_BUILD_TYPE=Release -DMARROWVANE_TESTS=OFF $(cmake_args_of "$t") &&
+  { cmake -S "$ROOT" -B "$OUT/$t" -DCMAKE_BUILD_TYPE=Release -DMARROWVANE_TESTS=OFF -DMARROWVANE_WERROR=ON $(cmake_args_of "$t") &&
     cmake --build "$OUT/$t" -j "$JOBS"; } >"$OUT/$t.build.log" 2>&1 || return 1
   echo "$((SECONDS - t0))" >"$OUT/$t.build.time"
 }

@@ -31,7 +31,7 @@ note "$(valgrind --version)"
 step "builds: sanitize (Debug, ASan+UBSan), memcheck (Release with -g)"
 build() {  # build NAME CMAKE-ARGS...: the engine alone in $OUT/NAME
   local name=$1; shift
-  { cmake -S "$ROOT" -B "$OUT/$name" -DMARROWVANE_TESTS=OFF "$@" &&
+  { cmake -S "$ROOT" -B "$OUT/$name" -DMARROWVANE_TESTS=OFF -DMARROWVANE_WERROR=ON "$@" &&
     cmake --build "$OUT/$name" -j "$JOBS"; } >"$OUT/$name.build.log" 2>&1
 }
 build sanitize -DCMAKE_BUILD_TYPE=Debug -DMARROWVANE_SANITIZE=ON &

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Hostile input: builds the libFuzzer targets (fuzz/build.sh) and runs each for a fixed time from
+# Hostile input: builds the libFuzzer targets (CMake target "fuzzers", clang) and runs each for a fixed time from
 # the committed seed corpus, the three side by side. Fails when a target finds a crash, a
 # sanitizer report, a failed check, a leak or a slow input.
 # usage: bash .ci/fuzz.sh [OUT_DIR] [SECONDS_PER_TARGET]
@@ -29,7 +29,10 @@ if ! have_libfuzzer; then
 fi
 
 echo "=== building the fuzz targets in $OUT"
-bash "$ROOT/fuzz/build.sh" "$OUT"
+{ cmake -S "$ROOT" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARROWVANE_FUZZ=ON \
+    -DMARROWVANE_TESTS=OFF -DMARROWVANE_WERROR=ON &&
+  cmake --build "$OUT" -j "$(nproc)" --target fuzzers; } >"$OUT.build.log" 2>&1 ||
+  { tail -n 30 "$OUT.build.log" >&2; echo "fuzz: the fuzz targets do not build" >&2; exit 1; }
 echo "build: $(( $(date +%s) - START )) s"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1

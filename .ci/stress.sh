@@ -4,7 +4,7 @@
 # lines, binary garbage, every kind of Hash value and, under `ulimit -v`, a table that cannot be
 # allocated (left out for a sanitizer build, whose shadow memory admits no such limit).
 # usage: bash .ci/stress.sh BUILD_DIR [stress.js options...]
-#   BUILD_DIR holds the executable Marrowvane and the core library libmarrowvane_core.a.
+#   BUILD_DIR is a CMake build directory holding the executable Marrowvane.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,29 +14,19 @@ BUILD=${1:?usage: bash .ci/stress.sh BUILD_DIR [options]}
 shift
 BUILD=$(cd "$BUILD" && pwd)
 EXE=$BUILD/Marrowvane
-LIB=$BUILD/libmarrowvane_core.a
-for f in "$EXE" "$LIB"; do
+for f in "$EXE" "$BUILD/CMakeCache.txt"; do
   if [ ! -f "$f" ]; then
     echo "stress: no $f" >&2
     exit 1
   fi
 done
 
-# The perft probe, compiled as the library was (its compiler, bit-count choice and sanitizers).
-CACHE=$BUILD/CMakeCache.txt
-CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$CACHE")
-PROBE_FLAGS=(-std=c++17 -O2 -Wall -Wextra -Wshadow -I "$ROOT")
+# The perft probe, a target of the same build (its compiler, bit-count choice and sanitizers).
+cmake --build "$BUILD" --target perft_probe >/dev/null
 SESSION_FLAGS=()
-if grep -q '^MARROWVANE_SANITIZE:BOOL=ON' "$CACHE"; then
-  PROBE_FLAGS+=(-fsanitize=address,undefined -fno-sanitize-recover=all)
+if grep -q '^MARROWVANE_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt"; then
   SESSION_FLAGS+=(--no-memory-limits)   # the sanitizers' shadow memory admits no `ulimit -v`
 fi
-if grep -q '^MARROWVANE_PORTABLE_POPCOUNT:BOOL=ON' "$CACHE"; then
-  PROBE_FLAGS+=(-DMARROWVANE_PORTABLE_POPCOUNT)
-else
-  case "$(uname -m)" in x86_64|i?86) PROBE_FLAGS+=(-mpopcnt) ;; esac
-fi
-"${CXX:-c++}" "${PROBE_FLAGS[@]}" "$ROOT/tools/selfplay/perft_probe.cpp" "$LIB" -o "$BUILD/perft_probe"
 
 # shellcheck source=/dev/null
 . "$ROOT/.ci/node-env.sh"

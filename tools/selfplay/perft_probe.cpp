@@ -1,7 +1,7 @@
 // Leaf counts of the engine's own perft for positions read from standard input, one line
 // "DEPTH FEN" each; writes one count a line ("refused" when the position check refuses the FEN).
-// stress.js compares the counts with those of chess.js. Built against the core library by
-// .ci/stress.sh.
+// stress.js compares the counts with those of chess.js. The CMake target perft_probe, outside the
+// default build.
 #include <iostream>
 #include <sstream>
 #include <string>
