@@ -954,14 +954,14 @@ TEST_F(SearchTest, DriverEdgeCases) {
     }
 }
 
-TEST_F(SearchTest, DrawnRootPrintsAnEmptyVariation) {
+TEST_F(SearchTest, RootDrawnByRepetitionStillNamesItsMove) {
+    // The walk stops at the drawn root, but the root's move stands first and the walk goes on after it.
     set(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
     DriverRun r = drive_depth(2);
-    for (const std::string& line : lines_of(r.out)) {
-        ASSERT_GE(line.size(), 3u);
-        EXPECT_EQ(line.substr(line.size() - 3), " pv") << line;
-    }
-    EXPECT_NE(r.best, 0);
+    ASSERT_NE(r.best, 0);
+    const std::vector<std::string> lines = lines_of(r.out);
+    for (const std::string& line : lines) EXPECT_NE(variation_of(line), "") << line;
+    EXPECT_TRUE(has_prefix(variation_of(lines.back()), move_to_string(r.best) + " ")) << lines.back();
 }
 
 TEST_F(SearchTest, VariationWalkPlaysOnlyLegalTableMoves) {
@@ -1029,15 +1029,16 @@ TEST_F(SearchTest, FindsForcedMates) {
     }
 }
 
-TEST_F(SearchTest, PrunedMovesLeaveNoFalseMate) {
-    // Fresh-engine searches where every move, or every move but those that lose to mate, is
-    // pruned; each line's score must lie in the range, which holds no mate score.
+TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
+    // Fresh-engine searches where pruning once made a node look mated, and where the root's move
+    // stood in no exact table entry; every line's score must lie in the row's range, and the last
+    // variation starts with the returned move.
     struct Case {
         const char* fen;
         int depth;
         int lowest, highest;  // bounds of every progress line's score
-        const char* best;
-        const char* pv;  // start of the last line's variation
+        const char* best;  // "" for any move
+        const char* pv;    // start of the last line's variation
     };
     const Case cases[] = {
         // Every move is pruned at depths 1 and 2, yet a1b3 and a1c2 save White from mate.
@@ -1046,6 +1047,10 @@ TEST_F(SearchTest, PrunedMovesLeaveNoFalseMate) {
         {"n6k/7p/5N1P/3N4/8/8/8/4K3 w - - 0 1", 3, 0, 2000, "e1d2", "e1d2"},
         // The shortest mate takes seven plies, beyond any of these depths.
         {"1K3b2/rR6/1k6/6b1/2p1P3/8/1P6/8 b - - 0 1", 4, 0, 2000, "a7b7", "a7b7 b8c8"},
+        // The mate in one is stored as a lower bound.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, 31999, 31999, "a1a8", "a1a8"},
+        // The root is drawn by rule; any move keeps the draw.
+        {"7k/8/8/8/8/8/8/KN6 w - - 0 1", 2, 0, 0, "", ""},
     };
     for (const Case& c : cases) {
         set(c.fen);
@@ -1057,8 +1062,13 @@ TEST_F(SearchTest, PrunedMovesLeaveNoFalseMate) {
             EXPECT_GE(v, c.lowest) << c.fen << "\n" << line;
             EXPECT_LE(v, c.highest) << c.fen << "\n" << line;
         }
-        EXPECT_EQ(r.best, mv(c.best)) << c.fen;
-        EXPECT_TRUE(has_prefix(variation_of(lines.back()), c.pv)) << c.fen << "\n" << lines.back();
+        ASSERT_NE(r.best, 0) << c.fen;
+        if (c.best[0]) {
+            EXPECT_EQ(r.best, mv(c.best)) << c.fen;
+        }
+        const std::string pv = variation_of(lines.back());
+        EXPECT_TRUE(has_prefix(pv, move_to_string(r.best))) << c.fen << "\n" << lines.back();
+        EXPECT_TRUE(has_prefix(pv, c.pv)) << c.fen << "\n" << lines.back();
     }
 }
 
