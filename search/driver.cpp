@@ -22,14 +22,19 @@ int clock_budget(int64_t time, int64_t share) {
 }
 
 // Writes the principal variation from the table: exact entries with a legal move, up to
-// MAX_PV_MOVES, stopping at a drawn position; then takes the walk back to the root.
-void write_pv(Position& pos) {
+// MAX_PV_MOVES, stopping at a drawn position; root_move (legal, or 0) stands first when the
+// root gives none. Then takes the walk back to the root.
+void write_pv(Position& pos, Move root_move) {
     for (int i = 0; i < MAX_PV_MOVES; ++i) {
+        if (!pos.has_room()) break;
         const TTEntry* e = TT.probe(pos.full_key());
-        if (!e || e->bound() != BOUND_EXACT || e->move == 0 || pos.is_draw()) break;
-        if (!pos.has_room() || !is_legal(pos, e->move)) break;
-        std::cout << ' ' << move_to_string(e->move);
-        pos.play(e->move);
+        Move m = e && e->bound() == BOUND_EXACT && !pos.is_draw() ? e->move : 0;
+        if (m && !is_legal(pos, m)) m = 0;
+        // A mate in one is stored as a lower bound and a drawn root ends the walk, yet the root has a move.
+        if (!m && i == 0) m = root_move;
+        if (!m) break;
+        std::cout << ' ' << move_to_string(m);
+        pos.play(m);
     }
     while (pos.cur > pos.root) pos.undo();
 }
@@ -135,9 +140,10 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
         // The root's move comes from the table when no searched move beat it; a key collision
         // could make it foreign to this position.
         const Move root_best = frames[0].best;
-        if (root_best == 0 || is_legal(pos, root_best)) best = root_best;
+        const bool root_legal = root_best != 0 && is_legal(pos, root_best);
+        if (root_best == 0 || root_legal) best = root_best;
         std::cout << " pv";
-        write_pv(pos);
+        write_pv(pos, root_legal ? root_best : 0);
         std::cout << std::endl;
     }
     return best;

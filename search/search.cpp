@@ -295,6 +295,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     const bool single_reply = mo.count == 1;
     const int move_count_limit = depth * depth + 2;
     int best_score = -INFINITE_SCORE;
+    int pruned_best = -INFINITE_SCORE;   // best estimate of a pruned move; -INFINITE_SCORE while none is
     int picks = 0;
     int bad_quiets = 0;
     const CheckSquares checks = pos.check_squares();
@@ -320,7 +321,9 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
             else
                 prune = new_depth <= 1 && see() < 0;
             if (prune) {
-                best_score = std::max(best_score, std::min(alpha, frame->eval + see()));
+                const int estimate = frame->eval + see();
+                pruned_best = std::max(pruned_best, estimate);
+                best_score = std::max(best_score, std::min(alpha, estimate));
                 continue;
             }
         }
@@ -358,6 +361,9 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     // End of the node: mate and stalemate, a forced root move, the store, killers and history.
     if (mo.count == 0) return in_check ? ply - MATE : 0;
     if (root && single_reply) throw ForcedMove();
+    // A mate-loss score capped by alpha says nothing of the moves never played: one of them may
+    // escape, so the node takes their best estimate instead of claiming the mate.
+    if (best_score <= -MATE_BOUND && pruned_best != -INFINITE_SCORE) best_score = pruned_best;
 
     TT.store(key, result_bound(best_score, alpha_called, beta), depth, score_to_tt(best_score, ply), frame->eval,
              frame->best);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ std::vector<std::string> lines_of(const std::string& out) {
 
 bool has_prefix(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// The moves after " pv" of a progress line, "" when it names none.
+std::string variation_of(const std::string& line) {
+    const size_t at = line.find(" pv");
+    return at == std::string::npos || at + 4 > line.size() ? "" : line.substr(at + 4);
+}
+
 // True when the side to move is mated now, or every reply leaves a mate within n moves.
 bool defender_lost(Position& pos, int n);
 
@@ -87,6 +94,46 @@ bool defender_lost(Position& pos, int n) {
         if (!won) return false;
     }
     return true;
+}
+
+// A legal set-up of the two kings and `men` other men on squares drawn from rng: no pawn on an
+// end rank, the kings apart, the side not to move out of check.
+std::string random_sparse_fen(std::mt19937_64& rng, int men) {
+    for (;;) {
+        char board[64];
+        std::fill(board, board + 64, '.');
+        const int wk = int(rng() % 64), bk = int(rng() % 64);
+        if (std::abs(wk % 8 - bk % 8) <= 1 && std::abs(wk / 8 - bk / 8) <= 1) continue;
+        board[wk] = 'K';
+        board[bk] = 'k';
+        for (int placed = 0; placed < men;) {
+            const int sq = int(rng() % 64);
+            const char man = "PNBRQpnbrq"[rng() % 10];
+            if (board[sq] != '.' || ((man == 'P' || man == 'p') && (sq < 8 || sq >= 56))) continue;
+            board[sq] = man;
+            ++placed;
+        }
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                const char c = board[8 * rank + file];
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            if (rank) fen += '/';
+        }
+        const bool white = rng() % 2 == 0;
+        auto probe = std::make_unique<Position>();
+        probe->set_fen(fen + (white ? " b" : " w") + " - - 0 1");
+        if (probe->cur->checkers == 0) return fen + (white ? " w" : " b") + " - - 0 1";
+    }
 }
 
 struct HashCase {
@@ -907,14 +954,14 @@ TEST_F(SearchTest, DriverEdgeCases) {
     }
 }
 
-TEST_F(SearchTest, DrawnRootPrintsAnEmptyVariation) {
+TEST_F(SearchTest, RootDrawnByRepetitionStillNamesItsMove) {
+    // The walk stops at the drawn root, but the root's move stands first and the walk goes on after it.
     set(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
     DriverRun r = drive_depth(2);
-    for (const std::string& line : lines_of(r.out)) {
-        ASSERT_GE(line.size(), 3u);
-        EXPECT_EQ(line.substr(line.size() - 3), " pv") << line;
-    }
-    EXPECT_NE(r.best, 0);
+    ASSERT_NE(r.best, 0);
+    const std::vector<std::string> lines = lines_of(r.out);
+    for (const std::string& line : lines) EXPECT_NE(variation_of(line), "") << line;
+    EXPECT_TRUE(has_prefix(variation_of(lines.back()), move_to_string(r.best) + " ")) << lines.back();
 }
 
 TEST_F(SearchTest, VariationWalkPlaysOnlyLegalTableMoves) {
@@ -980,6 +1027,74 @@ TEST_F(SearchTest, FindsForcedMates) {
         const std::string score = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
         EXPECT_TRUE(has_prefix(lines_of(r.out).back(), score)) << c.fen << "\n" << r.out;
     }
+}
+
+TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
+    // Fresh-engine searches where pruning once made a node look mated, and where the root's move
+    // stood in no exact table entry; every line's score must lie in the row's range, and the last
+    // variation starts with the returned move.
+    struct Case {
+        const char* fen;
+        int depth;
+        int lowest, highest;  // bounds of every progress line's score
+        const char* best;  // "" for any move
+        const char* pv;    // start of the last line's variation
+    };
+    const Case cases[] = {
+        // Every move is pruned at depths 1 and 2, yet a1b3 and a1c2 save White from mate.
+        {"4k3/8/8/8/3n4/5n1p/7P/N6K w - - 0 1", 3, -1000, 0, "a1c2", "a1c2"},
+        // After Kd2 Black's only moves, a8b6 and a8c7, are pruned, but Black is not in check.
+        {"n6k/7p/5N1P/3N4/8/8/8/4K3 w - - 0 1", 3, 0, 2000, "e1d2", "e1d2"},
+        // The shortest mate takes seven plies, beyond any of these depths.
+        {"1K3b2/rR6/1k6/6b1/2p1P3/8/1P6/8 b - - 0 1", 4, 0, 2000, "a7b7", "a7b7 b8c8"},
+        // The mate in one is stored as a lower bound.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, 31999, 31999, "a1a8", "a1a8"},
+        // The root is drawn by rule; any move keeps the draw.
+        {"7k/8/8/8/8/8/8/KN6 w - - 0 1", 2, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        const DriverRun r = drive_depth(c.depth);
+        const std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_EQ(int(lines.size()), c.depth) << c.fen << "\n" << r.out;
+        for (const std::string& line : lines) {
+            const int v = std::stoi(line.substr(14));
+            EXPECT_GE(v, c.lowest) << c.fen << "\n" << line;
+            EXPECT_LE(v, c.highest) << c.fen << "\n" << line;
+        }
+        ASSERT_NE(r.best, 0) << c.fen;
+        if (c.best[0]) {
+            EXPECT_EQ(r.best, mv(c.best)) << c.fen;
+        }
+        const std::string pv = variation_of(lines.back());
+        EXPECT_TRUE(has_prefix(pv, move_to_string(r.best))) << c.fen << "\n" << lines.back();
+        EXPECT_TRUE(has_prefix(pv, c.pv)) << c.fen << "\n" << lines.back();
+    }
+}
+
+TEST_F(SearchTest, ShortMateClaimsAreForcedMates) {
+    // Every score of a mate within three plies, from fresh searches of random sparse set-ups, is
+    // backed by the exhaustive mate search; a bound line claims only on the side it bounds.
+    std::mt19937_64 rng(13);
+    int claims = 0;
+    for (int i = 0; i < 500; ++i) {
+        const std::string fen = random_sparse_fen(rng, 2 + int(rng() % 5));
+        set(fen.c_str());
+        const DriverRun r = drive_depth(4);
+        for (const std::string& line : lines_of(r.out)) {
+            const int v = std::stoi(line.substr(14));
+            bool backed;
+            if (v >= MATE - 3 && line.find(" upperbound") == std::string::npos)
+                backed = forces_mate(pos, (MATE - v + 1) / 2);
+            else if (v <= 3 - MATE && line.find(" lowerbound") == std::string::npos)
+                backed = defender_lost(pos, (MATE + v) / 2);
+            else
+                continue;
+            ++claims;
+            EXPECT_TRUE(backed) << fen << "\n" << line;
+        }
+    }
+    EXPECT_GT(claims, 0) << "the set-ups hold no short mate to check";
 }
 
 }  // namespace
