@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "board/bitboard.h"
 
 TranspositionTable TT;
@@ -15,27 +19,65 @@ namespace {
 constexpr uint64_t CLUSTER_BYTES = sizeof(TTCluster);
 static_assert(CLUSTER_BYTES == 64, "a cluster fills one 64-byte line");
 
-// Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
-constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - CLUSTER_BYTES) / CLUSTER_BYTES;
+#if defined(__linux__)
+// A transparent huge page on x86-64 and on most 64-bit ARM kernels.
+constexpr uint64_t HUGE_PAGE_BYTES = uint64_t(2) << 20;
+constexpr uint64_t ALIGNMENT_SLACK = HUGE_PAGE_BYTES;
+#else
+constexpr uint64_t ALIGNMENT_SLACK = CLUSTER_BYTES;
+#endif
 
-// Zeroed storage for count clusters: the block and its first cluster, which starts on a cache
-// line so that a probe reads one line; both null when it cannot be obtained.
+// Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
+constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - ALIGNMENT_SLACK) / CLUSTER_BYTES;
+
+// Zeroed storage for count clusters: the block, its length and its first cluster, which starts
+// on a cache line so that a probe reads one line; all null when it cannot be obtained.
 struct ClusterBlock {
     void* storage;
+    uint64_t bytes;
     TTCluster* clusters;
 };
+
+#if defined(__linux__)
+// An anonymous mapping is zeroed by the kernel a page at a time on first touch, so an oversized
+// table costs nothing before it is used. A table of a huge page or more starts on a huge-page
+// boundary and is advised as such: the random probes then miss the TLB far less often. The
+// kernel may refuse the advice or have no huge pages; the table is the same either way.
 ClusterBlock allocate_clusters(uint64_t count) {
-    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, nullptr};
+    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
+    const uint64_t bytes = count * CLUSTER_BYTES;
+    const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : 0;   // a mapping starts on a page
+    void* storage = mmap(nullptr, size_t(bytes + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (storage == MAP_FAILED) return {nullptr, 0, nullptr};
+    char* start = static_cast<char*>(storage);
+    if (slack) {
+        start += (HUGE_PAGE_BYTES - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
+#if defined(MADV_HUGEPAGE)
+        madvise(start, size_t(bytes), MADV_HUGEPAGE);
+#endif
+    }
+    return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start)};
+}
+
+void release_clusters(void* storage, uint64_t bytes) {
+    if (storage) munmap(storage, size_t(bytes));
+}
+#else
+ClusterBlock allocate_clusters(uint64_t count) {
+    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
     const size_t bytes = size_t(count * CLUSTER_BYTES);
     size_t space = bytes + CLUSTER_BYTES;
     // calloc leaves fresh pages untouched until first use, so an oversized table costs nothing
     // before it is used.
     void* storage = std::calloc(space, 1);
-    if (!storage) return {nullptr, nullptr};
+    if (!storage) return {nullptr, 0, nullptr};
     void* start = storage;
     std::align(CLUSTER_BYTES, bytes, start, space);   // cannot fail: a cluster's bytes of slack were added
-    return {storage, static_cast<TTCluster*>(start)};
+    return {storage, bytes + CLUSTER_BYTES, static_cast<TTCluster*>(start)};
 }
+
+void release_clusters(void* storage, uint64_t) { std::free(storage); }
+#endif
 
 // The value clamped to lo..hi.
 int saturate(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
@@ -53,8 +95,9 @@ uint64_t tt_cluster_count_for(uint64_t bytes) {
 }
 
 TranspositionTable::~TranspositionTable() {
-    std::free(storage);
+    release_clusters(storage, storage_bytes);
     storage = nullptr;
+    storage_bytes = 0;
     clusters = nullptr;
     generation = 0;
     cluster_count = 0;
@@ -66,9 +109,10 @@ bool TranspositionTable::resize(uint64_t bytes) {
     const uint64_t wanted = tt_cluster_count_for(bytes);
     const ClusterBlock fresh = allocate_clusters(wanted);
     if (fresh.storage) {
-        std::free(storage);
+        release_clusters(storage, storage_bytes);
         storage = fresh.storage;
-        clusters = fresh.clusters;   // calloc hands out zeroed storage: the table is clear
+        storage_bytes = fresh.bytes;
+        clusters = fresh.clusters;   // fresh storage is zeroed: the table is clear
         cluster_count = wanted;
         generation = 0;
         return true;
@@ -81,6 +125,7 @@ bool TranspositionTable::resize(uint64_t bytes) {
         const ClusterBlock smaller = allocate_clusters(count);
         if (smaller.storage) {
             storage = smaller.storage;
+            storage_bytes = smaller.bytes;
             clusters = smaller.clusters;
             cluster_count = count;
             break;

@@ -26,6 +26,7 @@ struct TranspositionTable {
     uint8_t generation = 0;
     TTCluster* clusters = nullptr;   // cache-line aligned, inside storage
     void* storage = nullptr;         // the allocated block that holds the clusters
+    uint64_t storage_bytes = 0;      // that block's length, which releasing a mapping needs
 
     TranspositionTable() = default;
     TranspositionTable(const TranspositionTable&) = delete;

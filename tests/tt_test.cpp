@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "search/tt.h"
 
@@ -61,7 +64,8 @@ TEST(TtSize, ClusterCountIsLargestPowerOfTwoWithinBytes) {
 
 TEST(TtSize, ResizeHoldsThatManyAlignedClustersAndStartsEmpty) {
     const SizeCase cases[] = {
-        {0, 1}, {63, 1}, {64, 1}, {127, 1}, {128, 2}, {MB, 16384}, {32 * MB, 524288}, {100 * MB, 1048576},
+        {0, 1}, {63, 1}, {64, 1}, {127, 1}, {128, 2}, {MB, 16384}, {2 * MB - 1, 16384}, {2 * MB, 32768},
+        {32 * MB, 524288}, {100 * MB, 1048576},
     };
     TranspositionTable t;
     for (const SizeCase& c : cases) {
@@ -72,6 +76,12 @@ TEST(TtSize, ResizeHoldsThatManyAlignedClustersAndStartsEmpty) {
         ASSERT_NE(t.clusters, nullptr);
         // A cluster is one cache line: a probe must not straddle two.
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t.clusters) % 64, 0u) << c.bytes;
+#if defined(__linux__)
+        // A table of a huge page or more starts on one, or the kernel cannot back its first pages.
+        if (c.clusters * 64 >= 2 * MB) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t.clusters) % (2 * MB), 0u) << c.bytes;
+        }
+#endif
         EXPECT_EQ(t.generation, 0);
         EXPECT_EQ(t.probe(key_of(7)), nullptr) << c.bytes;
         // The last cluster is part of the storage.
@@ -158,6 +168,63 @@ TEST(TtAllocation, UnobtainableSizeUnderMemoryCap) {
     });
 #else
     GTEST_SKIP() << "needs an address-space cap (Linux, no AddressSanitizer)";
+#endif
+}
+
+TEST(TtAllocation, ResizingOverAndOverReleasesEachStorage) {
+#if defined(MARROWVANE_ADDRESS_LIMIT)
+    // Each resize holds the old and the new table at once; a block never released fills the cap
+    // within a few rounds.
+    expect_under_address_limit(384 * MB, [] {
+        TranspositionTable t;
+        for (int round = 0; round < 24; ++round) {
+            if (!t.resize(round % 2 ? 128 * MB : 64 * MB)) return false;
+            if (!t.resize(MB)) return false;
+        }
+        return t.cluster_count == 16384;
+    });
+#else
+    GTEST_SKIP() << "needs an address-space cap (Linux, no AddressSanitizer)";
+#endif
+}
+
+#if defined(__linux__)
+// The VmFlags line of the mapping in /proc/self/smaps that holds address, or "" when none does.
+std::string mapping_flags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> lo >> dash >> hi && dash == '-')
+            inside = lo <= at && at < hi;   // a mapping's first line: its address range
+        else if (inside && line.compare(0, 8, "VmFlags:") == 0)
+            return line;
+    }
+    return "";
+}
+#endif
+
+TEST(TtAllocation, LargeTableIsAdvisedAsHugePages) {
+#if defined(__linux__)
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no transparent huge pages";
+    const struct {
+        uint64_t bytes;
+        bool advised;
+    } cases[] = {{MB, false}, {2 * MB, true}, {32 * MB, true}};
+    for (const auto& c : cases) {
+        TranspositionTable t;
+        ASSERT_TRUE(t.resize(c.bytes));
+        const std::string flags = mapping_flags(t.clusters) + " ";
+        ASSERT_NE(flags, " ") << "no mapping holds the table of " << c.bytes << " bytes";
+        EXPECT_EQ(flags.find(" hg ") != std::string::npos, c.advised) << c.bytes << ": " << flags;
+        const std::string last = mapping_flags(&t.clusters[t.cluster_count - 1]) + " ";
+        EXPECT_EQ(last.find(" hg ") != std::string::npos, c.advised) << c.bytes << " (last cluster): " << last;
+    }
+#else
+    GTEST_SKIP() << "huge-page advice is Linux only";
 #endif
 }
 

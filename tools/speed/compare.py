@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Side-by-side speed figures of Marrowvane and two peers on this machine, single thread.
+"""Side-by-side speed figures of Marrowvane and two peers on this machine, single thread each.
 
-  perft:  the "speed:" figure of `Marrowvane perft x` against Stockfish's `go perft` on the same
-          four positions and depths (leaves over wall time of the whole run);
-  search: nodes per second of `Marrowvane bench DEPTH` against Glaurung 2.2 ("go movetime 5000"
-          from the start position, its last "nps" figure);
-  memory: peak resident set of `Marrowvane bench DEPTH` (32 MB table);
+  perft:    the "speed:" figure of `Marrowvane perft x` against Stockfish's `go perft` on the same
+            four positions and depths (leaves over wall time of the whole run);
+  search:   nodes per second of `Marrowvane bench DEPTH` against Glaurung 2.2 on "go movetime 5000"
+            from the start position (nodes over time of its last progress line);
+  movetime: the same workload for both: nodes per second of Marrowvane on "go movetime 5000" from
+            the start position (nodes and time of its last progress line) against Glaurung's;
+  memory:   peak resident set of `Marrowvane bench DEPTH` (32 MB table);
   start-up: wall time of `Marrowvane x y`, which fills the tables and exits.
+
+Every peer that lists a Threads option in answer to `uci` is set to one thread
+(`setoption name Threads value 1`); Glaurung 2.2 searches with 7 threads by default.
 
 Runs alternate between the engines; each figure is the median of --runs runs. With --before, an
 earlier build of Marrowvane is measured in the same runs, alternating with the others, and its
@@ -14,7 +19,7 @@ figures are printed first, so that a change is judged against the same machine l
 people: nothing here is a test and no figure fails anything.
 
 Usage: tools/speed/compare.py [--exe build/release/Marrowvane] [--before OLD_EXE] [--runs 3]
-                              [--bench-depth 10]
+                              [--bench-depth 10] [--movetime 5000]
 """
 import argparse
 import os
@@ -32,6 +37,7 @@ PERFT_ROWS = [  # (FEN, depth): the rows of the engine's own perft suite
     ("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 6),
 ]
 PEERS = {"stockfish": "stockfish", "glaurung": "glaurung"}  # command: Debian package
+APT_LOCK_WAIT = "DPkg::Lock::Timeout=300"   # seconds to wait for another apt-get or dpkg
 
 
 def find(cmd):
@@ -42,15 +48,24 @@ def find(cmd):
 
 
 def ensure_peers():
+    """Path of each peer, installing the missing ones from Debian's packages when run as root."""
     missing = [pkg for cmd, pkg in PEERS.items() if not find(cmd)]
     if missing:
-        if os.geteuid() != 0:
+        if not hasattr(os, "geteuid") or os.geteuid() != 0 or not shutil.which("apt-get"):
             sys.exit("missing peers %s: install them with apt-get (as root)" % " ".join(missing))
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
-        subprocess.run(["apt-get", "install", "-y", "-qq", *missing], check=True, env=env,
-                       stdout=subprocess.DEVNULL)
-    return {cmd: find(cmd) for cmd in PEERS}
+        apt = ["apt-get", "-o", APT_LOCK_WAIT]
+        if subprocess.run(apt + ["update", "-qq"], env=env).returncode != 0:
+            sys.exit("apt-get update failed: cannot install %s" % " ".join(missing))
+        for pkg in missing:
+            if subprocess.run(apt + ["install", "-y", "-qq", pkg], env=env,
+                              stdout=subprocess.DEVNULL).returncode != 0:
+                sys.exit("apt-get could not install the package %s" % pkg)
+    peers = {cmd: find(cmd) for cmd in PEERS}
+    for cmd, path in peers.items():
+        if not path:
+            sys.exit("package %s is installed but no %s is on PATH or in /usr/games" % (PEERS[cmd], cmd))
+    return peers
 
 
 def timed(argv, stdin_text=None):
@@ -60,13 +75,24 @@ def timed(argv, stdin_text=None):
     return out, time.perf_counter() - start
 
 
+def uci_options(engine):
+    """Names of the options the engine lists in answer to `uci`."""
+    out, _ = timed([engine], "uci\nquit\n")
+    return set(re.findall(r"^option name (.+?) type ", out, re.M))
+
+
+def single_thread_setup(engine):
+    """The UCI lines that make the engine search with one thread; empty when it has no Threads option."""
+    return "setoption name Threads value 1\n" if "Threads" in uci_options(engine) else ""
+
+
 def ours_perft(exe):
     out, _ = timed([exe, "perft", "x"])
     return float(re.search(r"^speed: (\d+) leaf/sec", out, re.M).group(1))
 
 
-def stockfish_perft(sf):
-    script = "".join("position fen %s\ngo perft %d\n" % row for row in PERFT_ROWS) + "quit\n"
+def stockfish_perft(sf, setup):
+    script = setup + "".join("position fen %s\ngo perft %d\n" % row for row in PERFT_ROWS) + "quit\n"
     out, secs = timed([sf], script)
     leaves = sum(int(n) for n in re.findall(r"^Nodes searched: (\d+)", out, re.M))
     return leaves / secs
@@ -79,21 +105,25 @@ def ours_bench(exe, depth):
     return nodes / secs, nodes
 
 
-def glaurung_nps(gl, movetime_ms=5000):
-    proc = subprocess.Popen([gl], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    proc.stdin.write("uci\nisready\nposition startpos\ngo movetime %d\n" % movetime_ms)
+def movetime_nps(engine, setup, movetime_ms):
+    """Nodes per second of `go movetime` from the start position: nodes over time of the engine's
+    last info line that gives both (Marrowvane's last iteration, Glaurung's closing figures)."""
+    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc.stdin.write("uci\n%sisready\nposition startpos\ngo movetime %d\n" % (setup, movetime_ms))
     proc.stdin.flush()
-    nps = None
+    nodes = msecs = None
     for line in proc.stdout:
-        m = re.search(r"\bnps (\d+)", line)
-        if m:
-            nps = int(m.group(1))
+        n, t = re.search(r"\bnodes (\d+)", line), re.search(r"\btime (\d+)", line)
+        if line.startswith("info") and n and t and int(t.group(1)) > 0:
+            nodes, msecs = int(n.group(1)), int(t.group(1))
         if line.startswith("bestmove"):
             break
     proc.stdin.write("quit\n")
     proc.stdin.close()
     proc.wait()
-    return float(nps)
+    if nodes is None:
+        sys.exit("%s printed no info line with nodes and time on go movetime %d" % (engine, movetime_ms))
+    return nodes * 1000.0 / msecs
 
 
 def peak_rss_mb(argv):
@@ -121,6 +151,7 @@ def main():
     ap.add_argument("--before", help="an earlier build of Marrowvane, measured in the same runs")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--bench-depth", type=int, default=10)
+    ap.add_argument("--movetime", type=int, default=5000, help="milliseconds of the same-workload search")
     args = ap.parse_args()
     builds = [("before", args.before)] if args.before else []
     builds.append(("after" if args.before else "Marrowvane", args.exe))
@@ -129,30 +160,39 @@ def main():
         if not os.access(exe, os.X_OK):
             sys.exit("no engine at %s: build it first (cmake --build build/release)" % exe)
     peers = ensure_peers()
+    setup = {cmd: single_thread_setup(path) for cmd, path in peers.items()}
 
     rss = {label: peak_rss_mb([exe, "bench", str(args.bench_depth)]) for label, exe in builds}
 
     perft = {label: [] for label, _ in builds}
     nps = {label: [] for label, _ in builds}
+    same = {label: [] for label, _ in builds}
     sf_p, gl_n = [], []
     nodes = {}
     for i in range(args.runs):
         print("run %d of %d ..." % (i + 1, args.runs), file=sys.stderr)
         for label, exe in builds:
             perft[label].append(ours_perft(exe))
-        sf_p.append(stockfish_perft(peers["stockfish"]))
+        sf_p.append(stockfish_perft(peers["stockfish"], setup["stockfish"]))
         for label, exe in builds:
             n, nodes[label] = ours_bench(exe, args.bench_depth)
             nps[label].append(n)
-        gl_n.append(glaurung_nps(peers["glaurung"]))
+        gl_n.append(movetime_nps(peers["glaurung"], setup["glaurung"], args.movetime))
+        for label, exe in builds:
+            same[label].append(movetime_nps(exe, "", args.movetime))
     med = statistics.median
+    print("peers          : %s" % ", ".join(
+        "%s %s" % (cmd, "Threads 1" if setup[cmd] else "(no Threads option)") for cmd in PEERS))
     for label, exe in builds:
         if len(builds) > 1:
             print("%s: %s" % (label, exe))
         print("perft leaves/s : Marrowvane %.4g  Stockfish %.4g  ratio %.2f"
               % (med(perft[label]), med(sf_p), med(perft[label]) / med(sf_p)))
-        print("search nodes/s : Marrowvane %.4g (bench %d, %d nodes)  Glaurung %.4g  ratio %.2f"
-              % (med(nps[label]), args.bench_depth, nodes[label], med(gl_n), med(nps[label]) / med(gl_n)))
+        print("search nodes/s : Marrowvane %.4g (bench %d, %d nodes)  Glaurung %.4g (go movetime %d)  ratio %.2f"
+              % (med(nps[label]), args.bench_depth, nodes[label], med(gl_n), args.movetime,
+                 med(nps[label]) / med(gl_n)))
+        print("same workload  : Marrowvane %.4g  Glaurung %.4g  ratio %.2f (both go movetime %d from the start)"
+              % (med(same[label]), med(gl_n), med(same[label]) / med(gl_n), args.movetime))
         print("peak memory    : %.1f MB (bench %d)" % (rss[label], args.bench_depth))
         print("start-up       : %.2f ms (median of 30 runs of 'Marrowvane x y')" % startup_ms(exe))
     if len(builds) > 1 and nodes["before"] != nodes["after"]:
