@@ -49,9 +49,6 @@ constexpr int GAME_PLIES_LIMIT = 600;
 // Records that compact_history() keeps when it trims the game part.
 constexpr int GAME_PLIES_KEPT = 128;
 
-// Exchange values by piece type, NO_PIECE and a spare entry 0.
-extern const int SEE_VALUE[8];
-
 struct Position {
     Bitboard bb[2][6];   // [colour][piece type]
     Bitboard occ[2];     // [colour]
@@ -128,7 +125,7 @@ struct Position {
     int gives_check(Move m, const CheckSquares& checks) const;
     // The side to move's check squares in the current record.
     CheckSquares check_squares() const;
-    // Static exchange value of the move from the mover's side, in SEE_VALUE units.
+    // Static exchange value of the move from the mover's side, in SEE_VALUE units (board/psq.h).
     int see(Move m) const;
 };
 

@@ -1,14 +1,12 @@
 // Questions about a move before it is played: passed-pawn push, check, exchange value.
 #include "board/bitboard.h"
 #include "board/position.h"
-
-// [piece type PAWN..NO_PIECE, spare]: values of the static exchange.
-const int SEE_VALUE[8] = {85, 325, 325, 549, 1000, 20000, 0, 0};
+#include "board/psq.h"
 
 namespace {
 
 // Extra value of a pawn that becomes a queen during an exchange.
-constexpr int PROMOTION_GAIN = 915;
+constexpr int PROMOTION_GAIN = SEE_VALUE[QUEEN] - SEE_VALUE[PAWN];
 // Room for every step of an exchange: each capture removes one of at most 63 other pieces, and one
 // closing entry for a king that may not recapture.
 constexpr int GAIN_ENTRIES = 66;

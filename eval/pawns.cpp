@@ -9,7 +9,7 @@ constexpr int SHELTER_PENALTY[8] = {55, 0, 15, 40, 50, 55, 55, 0};
 // [rank of the nearest enemy pawn counted from the defender's first rank]; entry 0 also for a file without one.
 constexpr int STORM_PENALTY[8] = {10, 0, 40, 20, 10, 0, 0, 0};
 
-// Unstoppable passer's endgame bonus.
+// Unstoppable passer's endgame bonus; a weight of its own that only happens to equal a rook's value.
 constexpr int UNSTOPPABLE_BONUS = 549;
 
 // Rank of s counted from c's own first rank, 0..7.

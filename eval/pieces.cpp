@@ -48,7 +48,8 @@ constexpr Bitboard BISHOP_TRAP_SQUARES[2] = {
     (1ULL << 48) | (1ULL << 55),  // a7, h7
     (1ULL << 8) | (1ULL << 15)};  // a2, h2
 
-// Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
+// Penalty {op, eg} of a knight or bishop caught in the enemy's corner; a weight of its own that only
+// happens to equal a pawn's value.
 constexpr ScorePair TRAPPED_MINOR = {85, 100};
 
 // [piece type PAWN..NO_PIECE]: {op, eg} cost of a hanging piece of the type.
