@@ -67,9 +67,6 @@ constexpr HangingTable make_hanging_table() {
 }
 constexpr HangingTable HANGING = make_hanging_table();
 
-// [colour]: the rank the colour's pieces start on.
-constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
-
 // Squares of c's first rank from which a rook is shut in by c's king on k: the king stands on the king's
 // home square, or between the rook and it.
 constexpr Bitboard shut_in_rooks(Colour c, Square k) {
