@@ -153,6 +153,27 @@ PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) 
     return result;
 }
 
+// The first half of Position::finish_record: the pins and discovered-check candidates of the side to move.
+PLAY_INLINE void finish_pins(Position& pos) {
+    PlyState& st = *pos.cur;
+    const Colour us = pos.turn;
+    st.pinned = hidden_pieces_of(pos, true, us);
+    st.discoverers = hidden_pieces_of(pos, false, us);
+}
+
+// The second half: both colours' attack sets, the squares the side not to move attacks, the checkers. The
+// sets are refilled by refresh_attacks() from before, the record the move was made from (the current one
+// for a full refill), looking up again the types of redo_waiting for the side not to move and of
+// redo_to_move for the side to move. play() works out its refill sets between the halves (the faster order).
+PLAY_INLINE void finish_attacks(Position& pos, const PlyState& before, int redo_waiting, int redo_to_move,
+                                Bitboard changed) {
+    PlyState& st = *pos.cur;
+    const Colour us = pos.turn, them = us ^ 1;
+    st.attacked = refresh_attacks(pos, them, before.attacks[them], redo_waiting, changed);
+    refresh_attacks(pos, us, before.attacks[us], redo_to_move, changed);
+    st.checkers = (st.attacked & square_bb(pos.king_sq[us])) ? pos.king_attackers(us) : 0;
+}
+
 }  // namespace
 
 Position::Position() { clear(); }
@@ -179,8 +200,9 @@ void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) 
     if (update_state) record_toggle(*cur, c, p, s, -1);
 }
 
-Bitboard Position::compute_attacks(Colour c) {
-    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0);
+void Position::finish_record() {
+    finish_pins(*this);
+    finish_attacks(*this, *cur, EVERY_TYPE, EVERY_TYPE, 0);
 }
 
 Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
@@ -260,9 +282,7 @@ void Position::play(Move m) {
     st->key ^= ZOBRIST_TURN;
     st->pawn_key ^= ZOBRIST_TURN;
     st->captured = victim;
-
-    st->pinned = hidden_pieces_of(*this, true, them);
-    st->discoverers = hidden_pieces_of(*this, false, them);
+    finish_pins(*this);
 
     // A normal move or promotion changes the occupancy on from and to only (on from only when it
     // captures), and the piece sets of the moving type, the promotion type and the captured type;
@@ -276,9 +296,7 @@ void Position::play(Move m) {
         redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
         changed = victim != NO_PIECE ? square_bb(from) : square_bb(from) | square_bb(to);
     }
-    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, changed);
-    refresh_attacks(*this, them, prev->attacks[them], redo_them, changed);
-    st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
+    finish_attacks(*this, *prev, redo_us, redo_them, changed);
 }
 
 void Position::undo() {

@@ -70,8 +70,9 @@ struct Position {
     void set_square(Colour c, PieceType p, Square s, bool update_state);
     // Exact inverse of set_square.
     void clear_square(Colour c, PieceType p, Square s, bool update_state);
-    // Refills cur->attacks[c] from the board; returns its union entry.
-    Bitboard compute_attacks(Colour c);
+    // Fills the current record's pins and discovered-check candidates of the side to move, the attack
+    // sets of both colours, the squares attacked by the side not to move and the checkers, from the board.
+    void finish_record();
     // mode 1: c's pieces pinned to c's king; mode 0: c's discovered-check candidates.
     Bitboard hidden_pieces(bool mode, Colour c) const;
     // Enemy pawns, knights, bishops, rooks and queens attacking c's king.
