@@ -92,6 +92,24 @@ inline void move_piece(Position& pos, Colour c, PieceType p, Square from, Square
     st.key ^= z;
 }
 
+// [square]: the castling rights that a move leaving or reaching the square keeps. Only the kings' and
+// rooks' home squares drop any: a right stands for its king and rook still at home, so a move from one
+// moves that piece, and a move to one captures the rook there.
+struct CastlingMask {
+    int kept[64];
+};
+constexpr CastlingMask make_castling_mask() {
+    CastlingMask t{};
+    for (Square s = 0; s < 64; ++s) t.kept[s] = CASTLING_RIGHTS[WHITE] | CASTLING_RIGHTS[BLACK];
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        t.kept[KING_HOME[c]] &= ~CASTLING_RIGHTS[c];
+        t.kept[KING_SIDE_CORNER[c]] &= ~KING_SIDE_RIGHT[c];
+        t.kept[QUEEN_SIDE_CORNER[c]] &= ~QUEEN_SIDE_RIGHT[c];
+    }
+    return t;
+}
+constexpr CastlingMask CASTLING_KEPT = make_castling_mask();
+
 // Bit of a piece type in the sets of types whose attack sets refresh_attacks() looks up again.
 constexpr int type_bit(PieceType p) { return 1 << p; }
 constexpr int EVERY_TYPE = 0x3f;
@@ -253,28 +271,15 @@ void Position::play(Move m) {
             if (move_kind(m) == MOVE_EN_PASSANT) remove_piece(*this, them, PAWN, to - pawn_push(us));
         } else {
             st->ep = NO_SQUARE;
-            if (moving == ROOK) {
-                if (from == KING_SIDE_CORNER[us])
-                    st->castling &= ~KING_SIDE_RIGHT[us];
-                else if (from == QUEEN_SIDE_CORNER[us])
-                    st->castling &= ~QUEEN_SIDE_RIGHT[us];
-            } else if (moving == KING) {
+            if (moving == KING) {
                 king_sq[us] = to;
-                st->castling &= ~CASTLING_RIGHTS[us];
                 if (move_kind(m) == MOVE_CASTLING) {
-                    const Square base = us == WHITE ? 0 : 56;
-                    const bool king_side = to == from + 2;
-                    move_piece(*this, us, ROOK, base + (king_side ? 7 : 0), base + (king_side ? 5 : 3));
+                    const CastlingRook rook = castling_rook(us, to > from);
+                    move_piece(*this, us, ROOK, rook.from, rook.to);
                 }
             }
         }
-
-        if (victim == ROOK) {
-            if (to == KING_SIDE_CORNER[them])
-                st->castling &= ~KING_SIDE_RIGHT[them];
-            else if (to == QUEEN_SIDE_CORNER[them])
-                st->castling &= ~QUEEN_SIDE_RIGHT[them];
-        }
+        st->castling &= CASTLING_KEPT.kept[from] & CASTLING_KEPT.kept[to];
     }
 
     turn = them;
@@ -318,9 +323,8 @@ void Position::undo() {
         if (returning == KING) {
             king_sq[us] = from;
             if (kind == MOVE_CASTLING) {
-                const Square base = us == WHITE ? 0 : 56;
-                const bool king_side = to == from + 2;
-                shift_piece(*this, us, ROOK, base + (king_side ? 5 : 3), base + (king_side ? 7 : 0));
+                const CastlingRook rook = castling_rook(us, to > from);
+                shift_piece(*this, us, ROOK, rook.to, rook.from);
             }
         } else if (kind == MOVE_EN_PASSANT) {
             put_piece(*this, them, PAWN, to - pawn_push(us));

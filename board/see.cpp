@@ -76,7 +76,7 @@ OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_check
     }
 
     // Castling: the rook checks from its square next to the king's.
-    const Square rook_to = (from + to) / 2;
+    const Square rook_to = castling_rook(us, to > from).to;
     const Bitboard o = occupancy & ~square_bb(from);
     return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
 }
