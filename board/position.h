@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "board/bitboard.h"
 #include "board/types.h"
 
 // [colour]: the castling-right bits of PlyState::castling, king side, queen side, and both.
@@ -126,6 +127,9 @@ struct Position {
     int gives_check(Move m, const CheckSquares& checks) const;
     // The side to move's check squares in the current record.
     CheckSquares check_squares() const;
+    // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen
+    // of colour c to the square k.
+    bool en_passant_opens_line(Square from, Square to, Colour c, Square k) const;
     // Static exchange value of the move from the mover's side, in SEE_VALUE units (board/psq.h).
     int see(Move m) const;
 };
@@ -135,4 +139,13 @@ inline bool Position::is_tactical(Move m) const {
     if (piece_on[move_to(m)] != NO_PIECE) return true;
     const int kind = move_kind(m);
     return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
+}
+
+// Defined here so that move generation inlines it. The capture empties two squares at once, the mover's
+// and the victim's, which may open a rank that neither square alone would.
+inline bool Position::en_passant_opens_line(Square from, Square to, Colour c, Square k) const {
+    const Square victim = to - pawn_push(turn);
+    const Bitboard o = (cur->occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
+    if (rook_attacks(k, o) & (bb[c][ROOK] | bb[c][QUEEN])) return true;
+    return (bishop_attacks(k, o) & (bb[c][BISHOP] | bb[c][QUEEN])) != 0;
 }

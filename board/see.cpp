@@ -65,20 +65,13 @@ OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_check
 
     if (mover_checks) return 1;
 
-    const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
-    if (kind == MOVE_EN_PASSANT) {
-        const Bitboard bishops = pos.bb[us][BISHOP] | pos.bb[us][QUEEN];
-        const Square victim = to - pawn_push(us);
-        const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
-        if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
-        if (bishop_attacks(eksq, o) & bishops & BISHOP_RAYS[eksq]) return 2;
-        return 0;
-    }
+    if (kind == MOVE_EN_PASSANT) return pos.en_passant_opens_line(from, to, us, eksq) ? 2 : 0;
 
     // Castling: the rook checks from its square next to the king's.
     const Square rook_to = castling_rook(us, to > from).to;
+    const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
     const Bitboard o = occupancy & ~square_bb(from);
-    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
+    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks)) ? 1 : 0;
 }
 
 }  // namespace
