@@ -141,6 +141,16 @@ inline bool Position::is_tactical(Move m) const {
     return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
 }
 
+// Defined here, like is_tactical, so that the search, which asks it of the moves in its loop, inlines it.
+inline bool Position::is_passer_push(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Colour us = turn, them = us ^ 1;
+    if (piece_on[from] != PAWN) return false;
+    if (!((OWN_HALF[them] >> to) & 1)) return false;
+    if (bb[them][PAWN] & ATTACK_SPAN[us][to]) return false;
+    return !((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & FILE_AHEAD[us][to]);
+}
+
 // Defined here so that move generation inlines it. The capture empties two squares at once, the mover's
 // and the victim's, which may open a rank that neither square alone would.
 inline bool Position::en_passant_opens_line(Square from, Square to, Colour c, Square k) const {

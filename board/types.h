@@ -76,3 +76,10 @@ struct ScorePair {
 constexpr int MATE = 32000;
 constexpr int MATE_BOUND = 31871;
 constexpr int INFINITE_SCORE = 32767;
+
+// Keeps a helper out of its caller, so that the caller's quick path saves no registers.
+#if defined(__GNUC__)
+#define OUT_OF_LINE __attribute__((noinline))
+#else
+#define OUT_OF_LINE
+#endif
