@@ -19,13 +19,6 @@ Bitboard FILE_AHEAD[2][64];
 Bitboard ATTACK_SPAN[2][64];
 Bitboard SHIELD_ZONE[2][64];
 
-// [colour]: rank 8 / rank 1.
-const Bitboard PROMOTION_RANK[2] = {0xff00000000000000ULL, 0x00000000000000ffULL};
-// [colour]: rank 2 / rank 7.
-const Bitboard PAWN_START_RANK[2] = {0x000000000000ff00ULL, 0x00ff000000000000ULL};
-// [colour]: ranks 1-4 / ranks 5-8.
-const Bitboard OWN_HALF[2] = {0x00000000ffffffffULL, 0xffffffff00000000ULL};
-
 int DISTANCE[64][64];
 int KING_HOME_DISTANCE[2][64];
 

@@ -35,10 +35,6 @@ extern Bitboard FILE_AHEAD[2][64];
 extern Bitboard ATTACK_SPAN[2][64];
 // [colour][square]: king neighbours on the next rank ahead.
 extern Bitboard SHIELD_ZONE[2][64];
-// [colour]: last rank of the colour's pawns, their double-step rank, their own half.
-extern const Bitboard PROMOTION_RANK[2];
-extern const Bitboard PAWN_START_RANK[2];
-extern const Bitboard OWN_HALF[2];
 
 // [a][b]: king steps from a to b.
 extern int DISTANCE[64][64];
@@ -73,8 +69,16 @@ constexpr Bitboard FILE_A_BB = 0x0101010101010101ULL;
 constexpr Bitboard FILE_H_BB = FILE_A_BB << 7;
 constexpr Bitboard RANK_1_BB = 0xffULL;
 // All squares of the file 0..7 (a..h), of the rank 0..7 (1..8).
-inline Bitboard file_bb(int file) { return FILE_A_BB << file; }
-inline Bitboard rank_bb(int rank) { return RANK_1_BB << (8 * rank); }
+constexpr Bitboard file_bb(int file) { return FILE_A_BB << file; }
+constexpr Bitboard rank_bb(int rank) { return RANK_1_BB << (8 * rank); }
+
+// [colour]: the rank the colour's pieces start on (rank 1 / rank 8), the last rank of its pawns, their
+// double-step rank, its own half (ranks 1-4 / ranks 5-8).
+inline constexpr Bitboard FIRST_RANK[2] = {rank_bb(0), rank_bb(7)};
+inline constexpr Bitboard PROMOTION_RANK[2] = {rank_bb(7), rank_bb(0)};
+inline constexpr Bitboard PAWN_START_RANK[2] = {rank_bb(1), rank_bb(6)};
+inline constexpr Bitboard OWN_HALF[2] = {rank_bb(0) | rank_bb(1) | rank_bb(2) | rank_bb(3),
+                                         rank_bb(4) | rank_bb(5) | rank_bb(6) | rank_bb(7)};
 
 // The set moved one rank ahead for c's pawns (squares off the board drop out).
 inline Bitboard pawn_step(Colour c, Bitboard b) { return c == WHITE ? b << 8 : b >> 8; }

@@ -56,11 +56,7 @@ Move* emit_pawn_move(const Position& pos, Move* out, Square from, Square to, boo
     const Square ksq = pos.king_sq[us];
     if (((st.pinned >> from) & 1) && !((DIRECTION_RAY[ksq][from] >> to) & 1)) return out;
     if (to == st.ep) {
-        // The capture empties two squares at once; test the lines through both.
-        const Square victim = to - pawn_push(us);
-        const Bitboard o = (st.occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
-        if (rook_attacks(ksq, o) & (pos.bb[them][ROOK] | pos.bb[them][QUEEN])) return out;
-        if (bishop_attacks(ksq, o) & (pos.bb[them][BISHOP] | pos.bb[them][QUEEN])) return out;
+        if (pos.en_passant_opens_line(from, to, them, ksq)) return out;
         *out++ = make_move(from, to, MOVE_EN_PASSANT);
         return out;
     }

@@ -149,13 +149,7 @@ void Position::set_fen(const std::string& fen) {
     if (in.number(cur->rule50)) in.number(fullmove);
 
     drop_impossible_rights(*this);
-
-    const Colour us = turn;
-    cur->pinned = hidden_pieces(true, us);
-    cur->discoverers = hidden_pieces(false, us);
-    compute_attacks(us);
-    cur->attacked = compute_attacks(us ^ 1);
-    cur->checkers = (cur->attacked >> king_sq[us]) & 1 ? king_attackers(us) : 0;
+    finish_record();
 }
 
 std::string Position::get_fen() const {

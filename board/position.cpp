@@ -92,6 +92,24 @@ inline void move_piece(Position& pos, Colour c, PieceType p, Square from, Square
     st.key ^= z;
 }
 
+// [square]: the castling rights that a move leaving or reaching the square keeps. Only the kings' and
+// rooks' home squares drop any: a right stands for its king and rook still at home, so a move from one
+// moves that piece, and a move to one captures the rook there.
+struct CastlingMask {
+    int kept[64];
+};
+constexpr CastlingMask make_castling_mask() {
+    CastlingMask t{};
+    for (Square s = 0; s < 64; ++s) t.kept[s] = CASTLING_RIGHTS[WHITE] | CASTLING_RIGHTS[BLACK];
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        t.kept[KING_HOME[c]] &= ~CASTLING_RIGHTS[c];
+        t.kept[KING_SIDE_CORNER[c]] &= ~KING_SIDE_RIGHT[c];
+        t.kept[QUEEN_SIDE_CORNER[c]] &= ~QUEEN_SIDE_RIGHT[c];
+    }
+    return t;
+}
+constexpr CastlingMask CASTLING_KEPT = make_castling_mask();
+
 // Bit of a piece type in the sets of types whose attack sets refresh_attacks() looks up again.
 constexpr int type_bit(PieceType p) { return 1 << p; }
 constexpr int EVERY_TYPE = 0x3f;
@@ -153,6 +171,27 @@ PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) 
     return result;
 }
 
+// The first half of Position::finish_record: the pins and discovered-check candidates of the side to move.
+PLAY_INLINE void finish_pins(Position& pos) {
+    PlyState& st = *pos.cur;
+    const Colour us = pos.turn;
+    st.pinned = hidden_pieces_of(pos, true, us);
+    st.discoverers = hidden_pieces_of(pos, false, us);
+}
+
+// The second half: both colours' attack sets, the squares the side not to move attacks, the checkers. The
+// sets are refilled by refresh_attacks() from before, the record the move was made from (the current one
+// for a full refill), looking up again the types of redo_waiting for the side not to move and of
+// redo_to_move for the side to move. play() works out its refill sets between the halves (the faster order).
+PLAY_INLINE void finish_attacks(Position& pos, const PlyState& before, int redo_waiting, int redo_to_move,
+                                Bitboard changed) {
+    PlyState& st = *pos.cur;
+    const Colour us = pos.turn, them = us ^ 1;
+    st.attacked = refresh_attacks(pos, them, before.attacks[them], redo_waiting, changed);
+    refresh_attacks(pos, us, before.attacks[us], redo_to_move, changed);
+    st.checkers = (st.attacked & square_bb(pos.king_sq[us])) ? pos.king_attackers(us) : 0;
+}
+
 }  // namespace
 
 Position::Position() { clear(); }
@@ -179,8 +218,9 @@ void Position::clear_square(Colour c, PieceType p, Square s, bool update_state) 
     if (update_state) record_toggle(*cur, c, p, s, -1);
 }
 
-Bitboard Position::compute_attacks(Colour c) {
-    return refresh_attacks(*this, c, cur->attacks[c], EVERY_TYPE, 0);
+void Position::finish_record() {
+    finish_pins(*this);
+    finish_attacks(*this, *cur, EVERY_TYPE, EVERY_TYPE, 0);
 }
 
 Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
@@ -231,28 +271,15 @@ void Position::play(Move m) {
             if (move_kind(m) == MOVE_EN_PASSANT) remove_piece(*this, them, PAWN, to - pawn_push(us));
         } else {
             st->ep = NO_SQUARE;
-            if (moving == ROOK) {
-                if (from == KING_SIDE_CORNER[us])
-                    st->castling &= ~KING_SIDE_RIGHT[us];
-                else if (from == QUEEN_SIDE_CORNER[us])
-                    st->castling &= ~QUEEN_SIDE_RIGHT[us];
-            } else if (moving == KING) {
+            if (moving == KING) {
                 king_sq[us] = to;
-                st->castling &= ~CASTLING_RIGHTS[us];
                 if (move_kind(m) == MOVE_CASTLING) {
-                    const Square base = us == WHITE ? 0 : 56;
-                    const bool king_side = to == from + 2;
-                    move_piece(*this, us, ROOK, base + (king_side ? 7 : 0), base + (king_side ? 5 : 3));
+                    const CastlingRook rook = castling_rook(us, to > from);
+                    move_piece(*this, us, ROOK, rook.from, rook.to);
                 }
             }
         }
-
-        if (victim == ROOK) {
-            if (to == KING_SIDE_CORNER[them])
-                st->castling &= ~KING_SIDE_RIGHT[them];
-            else if (to == QUEEN_SIDE_CORNER[them])
-                st->castling &= ~QUEEN_SIDE_RIGHT[them];
-        }
+        st->castling &= CASTLING_KEPT.kept[from] & CASTLING_KEPT.kept[to];
     }
 
     turn = them;
@@ -260,9 +287,7 @@ void Position::play(Move m) {
     st->key ^= ZOBRIST_TURN;
     st->pawn_key ^= ZOBRIST_TURN;
     st->captured = victim;
-
-    st->pinned = hidden_pieces_of(*this, true, them);
-    st->discoverers = hidden_pieces_of(*this, false, them);
+    finish_pins(*this);
 
     // A normal move or promotion changes the occupancy on from and to only (on from only when it
     // captures), and the piece sets of the moving type, the promotion type and the captured type;
@@ -276,9 +301,7 @@ void Position::play(Move m) {
         redo_them = victim != NO_PIECE ? type_bit(victim) : 0;
         changed = victim != NO_PIECE ? square_bb(from) : square_bb(from) | square_bb(to);
     }
-    st->attacked = refresh_attacks(*this, us, prev->attacks[us], redo_us, changed);
-    refresh_attacks(*this, them, prev->attacks[them], redo_them, changed);
-    st->checkers = (st->attacked & square_bb(king_sq[them])) ? king_attackers(them) : 0;
+    finish_attacks(*this, *prev, redo_us, redo_them, changed);
 }
 
 void Position::undo() {
@@ -300,9 +323,8 @@ void Position::undo() {
         if (returning == KING) {
             king_sq[us] = from;
             if (kind == MOVE_CASTLING) {
-                const Square base = us == WHITE ? 0 : 56;
-                const bool king_side = to == from + 2;
-                shift_piece(*this, us, ROOK, base + (king_side ? 5 : 3), base + (king_side ? 7 : 0));
+                const CastlingRook rook = castling_rook(us, to > from);
+                shift_piece(*this, us, ROOK, rook.to, rook.from);
             }
         } else if (kind == MOVE_EN_PASSANT) {
             put_piece(*this, them, PAWN, to - pawn_push(us));

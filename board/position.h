@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "board/bitboard.h"
 #include "board/types.h"
 
 // [colour]: the castling-right bits of PlyState::castling, king side, queen side, and both.
@@ -49,9 +50,6 @@ constexpr int GAME_PLIES_LIMIT = 600;
 // Records that compact_history() keeps when it trims the game part.
 constexpr int GAME_PLIES_KEPT = 128;
 
-// Exchange values by piece type, NO_PIECE and a spare entry 0.
-extern const int SEE_VALUE[8];
-
 struct Position {
     Bitboard bb[2][6];   // [colour][piece type]
     Bitboard occ[2];     // [colour]
@@ -73,8 +71,9 @@ struct Position {
     void set_square(Colour c, PieceType p, Square s, bool update_state);
     // Exact inverse of set_square.
     void clear_square(Colour c, PieceType p, Square s, bool update_state);
-    // Refills cur->attacks[c] from the board; returns its union entry.
-    Bitboard compute_attacks(Colour c);
+    // Fills the current record's pins and discovered-check candidates of the side to move, the attack
+    // sets of both colours, the squares attacked by the side not to move and the checkers, from the board.
+    void finish_record();
     // mode 1: c's pieces pinned to c's king; mode 0: c's discovered-check candidates.
     Bitboard hidden_pieces(bool mode, Colour c) const;
     // Enemy pawns, knights, bishops, rooks and queens attacking c's king.
@@ -128,7 +127,10 @@ struct Position {
     int gives_check(Move m, const CheckSquares& checks) const;
     // The side to move's check squares in the current record.
     CheckSquares check_squares() const;
-    // Static exchange value of the move from the mover's side, in SEE_VALUE units.
+    // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen
+    // of colour c to the square k.
+    bool en_passant_opens_line(Square from, Square to, Colour c, Square k) const;
+    // Static exchange value of the move from the mover's side, in SEE_VALUE units (board/psq.h).
     int see(Move m) const;
 };
 
@@ -137,4 +139,23 @@ inline bool Position::is_tactical(Move m) const {
     if (piece_on[move_to(m)] != NO_PIECE) return true;
     const int kind = move_kind(m);
     return kind == MOVE_EN_PASSANT || kind == MOVE_PROMOTION;
+}
+
+// Defined here, like is_tactical, so that the search, which asks it of the moves in its loop, inlines it.
+inline bool Position::is_passer_push(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Colour us = turn, them = us ^ 1;
+    if (piece_on[from] != PAWN) return false;
+    if (!((OWN_HALF[them] >> to) & 1)) return false;
+    if (bb[them][PAWN] & ATTACK_SPAN[us][to]) return false;
+    return !((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & FILE_AHEAD[us][to]);
+}
+
+// Defined here so that move generation inlines it. The capture empties two squares at once, the mover's
+// and the victim's, which may open a rank that neither square alone would.
+inline bool Position::en_passant_opens_line(Square from, Square to, Colour c, Square k) const {
+    const Square victim = to - pawn_push(turn);
+    const Bitboard o = (cur->occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
+    if (rook_attacks(k, o) & (bb[c][ROOK] | bb[c][QUEEN])) return true;
+    return (bishop_attacks(k, o) & (bb[c][BISHOP] | bb[c][QUEEN])) != 0;
 }

@@ -1,101 +1,15 @@
-// Questions about a move before it is played: passed-pawn push, check, exchange value.
+// The static exchange: what the exchange that a move starts on its to-square wins or loses.
 #include "board/bitboard.h"
 #include "board/position.h"
-
-// [piece type PAWN..NO_PIECE, spare]: values of the static exchange.
-const int SEE_VALUE[8] = {85, 325, 325, 549, 1000, 20000, 0, 0};
+#include "board/psq.h"
 
 namespace {
 
 // Extra value of a pawn that becomes a queen during an exchange.
-constexpr int PROMOTION_GAIN = 915;
+constexpr int PROMOTION_GAIN = SEE_VALUE[QUEEN] - SEE_VALUE[PAWN];
 // Room for every step of an exchange: each capture removes one of at most 63 other pieces, and one
 // closing entry for a king that may not recapture.
 constexpr int GAIN_ENTRIES = 66;
-
-}  // namespace
-
-// True for a pawn move of the side to move whose pawn stands passed in the opponent's half on arrival.
-bool Position::is_passer_push(Move m) const {
-    const Square from = move_from(m), to = move_to(m);
-    const Colour us = turn, them = us ^ 1;
-    if (piece_on[from] != PAWN) return false;
-    if (!((OWN_HALF[them] >> to) & 1)) return false;
-    if (bb[them][PAWN] & ATTACK_SPAN[us][to]) return false;
-    return !((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & FILE_AHEAD[us][to]);
-}
-
-// Check squares of the side to move: an attack set seen from the enemy king's square is the
-// set of squares from which the same piece type attacks the king.
-CheckSquares Position::check_squares() const {
-    const Square eksq = king_sq[turn ^ 1];
-    const Bitboard o = cur->occupancy;
-    CheckSquares cs;
-    cs.by_piece[PAWN] = PAWN_ATTACKS[turn ^ 1][eksq];
-    cs.by_piece[KNIGHT] = KNIGHT_ATTACKS[eksq];
-    cs.by_piece[BISHOP] = bishop_attacks(eksq, o);
-    cs.by_piece[ROOK] = rook_attacks(eksq, o);
-    cs.by_piece[QUEEN] = cs.by_piece[BISHOP] | cs.by_piece[ROOK];
-    cs.by_piece[KING] = KING_ATTACKS[eksq];
-    cs.by_piece[NO_PIECE] = 0;
-    return cs;
-}
-
-namespace {
-
-// Keeps a helper out of its caller, so that the caller's quick path saves no registers.
-#if defined(__GNUC__)
-#define OUT_OF_LINE __attribute__((noinline))
-#else
-#define OUT_OF_LINE
-#endif
-
-// gives_check() for a promotion, an en-passant capture or castling that discovers no check, given
-// whether the moving piece attacks the king from to: 1 direct check, 2 discovered check (en passant
-// only), 0 none.
-OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_checks) {
-    const Square from = move_from(m), to = move_to(m);
-    const int kind = move_kind(m);
-    const Colour us = pos.turn;
-    const Square eksq = pos.king_sq[us ^ 1];
-    const Bitboard occupancy = pos.cur->occupancy;
-
-    if (kind == MOVE_PROMOTION) {
-        const Bitboard o = occupancy & ~square_bb(from);
-        return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? 1 : 0;
-    }
-
-    if (mover_checks) return 1;
-
-    const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
-    if (kind == MOVE_EN_PASSANT) {
-        const Bitboard bishops = pos.bb[us][BISHOP] | pos.bb[us][QUEEN];
-        const Square victim = to - pawn_push(us);
-        const Bitboard o = (occupancy & ~square_bb(from) & ~square_bb(victim)) | square_bb(to);
-        if (rook_attacks(eksq, o) & rooks & ROOK_RAYS[eksq]) return 2;
-        if (bishop_attacks(eksq, o) & bishops & BISHOP_RAYS[eksq]) return 2;
-        return 0;
-    }
-
-    // Castling: the rook checks from its square next to the king's.
-    const Square rook_to = (from + to) / 2;
-    const Bitboard o = occupancy & ~square_bb(from);
-    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks) & ROOK_RAYS[eksq]) ? 1 : 0;
-}
-
-}  // namespace
-
-// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
-int Position::gives_check(Move m, const CheckSquares& checks) const {
-    const Square from = move_from(m), to = move_to(m);
-    const Square eksq = king_sq[turn ^ 1];
-    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
-    // The moving piece attacks the king from to exactly when the king attacks to as that piece.
-    const bool mover_checks = (checks.by_piece[piece_on[from]] >> to) & 1;
-    return move_kind(m) == MOVE_NORMAL ? mover_checks : special_move_check(*this, m, mover_checks);
-}
-
-namespace {
 
 // Position::see worked out in full, for any move.
 OUT_OF_LINE int full_see(const Position& pos, Move m) {

@@ -50,6 +50,16 @@ inline constexpr Square KING_HOME[2] = {4, 60};
 inline constexpr Square KING_SIDE_CORNER[2] = {7, 63};
 inline constexpr Square QUEEN_SIDE_CORNER[2] = {0, 56};
 
+// The squares a rook leaves and reaches when colour c castles.
+struct CastlingRook {
+    Square from, to;
+};
+// The rook's squares of c's castling on the king side or the queen side.
+constexpr CastlingRook castling_rook(Colour c, bool king_side) {
+    return king_side ? CastlingRook{KING_SIDE_CORNER[c], KING_HOME[c] + 1}
+                     : CastlingRook{QUEEN_SIDE_CORNER[c], KING_HOME[c] - 1};
+}
+
 // What a move generation produces.
 enum GenMode : int { GEN_ALL = 0, GEN_CAPTURES_CHECKS = 1, GEN_CAPTURES = 2 };
 
@@ -66,3 +76,10 @@ struct ScorePair {
 constexpr int MATE = 32000;
 constexpr int MATE_BOUND = 31871;
 constexpr int INFINITE_SCORE = 32767;
+
+// Keeps a helper out of its caller, so that the caller's quick path saves no registers.
+#if defined(__GNUC__)
+#define OUT_OF_LINE __attribute__((noinline))
+#else
+#define OUT_OF_LINE
+#endif

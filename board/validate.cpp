@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr Bitboard BACK_RANKS = 0xFF000000000000FFULL;
-
 // Pieces beyond the starting set that only promotions can have made, for one colour.
 int promoted_pieces(const Position& pos, Colour c) {
     static constexpr int START_COUNT[5] = {8, 2, 2, 2, 1};   // [PAWN..QUEEN]
@@ -26,7 +24,8 @@ std::string Position::validate() const {
     const Square white_king = lsb(bb[WHITE][KING]), black_king = lsb(bb[BLACK][KING]);
     if (white_king != king_sq[WHITE] || black_king != king_sq[BLACK]) return "king squares disagree with the board";
     if (KING_ATTACKS[white_king] & bb[BLACK][KING]) return "kings stand next to each other";
-    if ((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & BACK_RANKS) return "pawn on the first or last rank";
+    if ((bb[WHITE][PAWN] | bb[BLACK][PAWN]) & (FIRST_RANK[WHITE] | FIRST_RANK[BLACK]))
+        return "pawn on the first or last rank";
     for (Colour c = WHITE; c <= BLACK; ++c) {
         if (popcount(occ[c]) > 16) return "more than 16 pieces of one colour";
         if (popcount(bb[c][PAWN]) > 8) return "more than 8 pawns of one colour";

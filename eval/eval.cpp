@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "board/bitboard.h"
+#include "board/psq.h"
 
 PawnCacheEntry PAWN_CACHE[PAWN_CACHE_SIZE];
 
@@ -11,8 +12,10 @@ namespace {
 
 // Bonus {op, eg} for two or more bishops.
 constexpr ScorePair BISHOP_PAIR = {40, 50};
-// Both colours' piece material (PSQ opening parts, knights to queens) at which the phase is PHASE_SCALE.
-constexpr int PHASE_TOTAL = 6796;
+// Both colours' piece material (PSQ opening parts, knights to queens) at which the phase is PHASE_SCALE:
+// the knights, bishops, rooks and queens of the starting set at their opening values.
+constexpr int PHASE_TOTAL =
+    2 * (2 * MATERIAL[KNIGHT].op + 2 * MATERIAL[BISHOP].op + 2 * MATERIAL[ROOK].op + MATERIAL[QUEEN].op);
 // Phase of full opening weight; the blend divides by it.
 constexpr int PHASE_SCALE = 1024;
 

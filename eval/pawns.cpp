@@ -9,8 +9,37 @@ constexpr int SHELTER_PENALTY[8] = {55, 0, 15, 40, 50, 55, 55, 0};
 // [rank of the nearest enemy pawn counted from the defender's first rank]; entry 0 also for a file without one.
 constexpr int STORM_PENALTY[8] = {10, 0, 40, 20, 10, 0, 0, 0};
 
-// Unstoppable passer's endgame bonus.
+// Opening bonus of a supported pawn.
+constexpr int SUPPORTED_BONUS = 5;
+// Backward pawn: opening penalty on an open file and on a closed one, endgame penalty.
+constexpr int BACKWARD_OPEN_OP = 16;
+constexpr int BACKWARD_CLOSED_OP = 8;
+constexpr int BACKWARD_EG = 10;
+// Isolated pawn: opening penalty on an open file and on a closed one, endgame penalty.
+constexpr int ISOLATED_OPEN_OP = 20;
+constexpr int ISOLATED_CLOSED_OP = 10;
+constexpr int ISOLATED_EG = 20;
+
+// Passed pawn with rank term m: opening bonus per unit of m, endgame bonus per unit of rr + m + 1.
+constexpr int PASSER_RANK_OP = 8;
+constexpr int PASSER_RANK_EG = 4;
+// Endgame bonus per unit of m and per step of the enemy king's distance to the stop square (the own
+// king's distance costs one per unit and step, half that to the square beyond).
+constexpr int PASSER_ENEMY_KING = 2;
+// Endgame bonus per rank of a passer with an own pawn beside it, diagonally behind it, or only
+// further behind where no enemy pawn is.
+constexpr int PASSER_GUARD_BESIDE = 8;
+constexpr int PASSER_GUARD_BEHIND = 5;
+constexpr int PASSER_GUARD_BACK = 2;
+
+// Unstoppable passer's endgame bonus; a weight of its own that only happens to equal a rook's value.
 constexpr int UNSTOPPABLE_BONUS = 549;
+// Endgame bonus per unit of m of a passer's path: free of the enemy and all defended, free, every
+// attacked square defended, attacked and not held.
+constexpr int PATH_FREE_DEFENDED = 7;
+constexpr int PATH_FREE = 6;
+constexpr int PATH_HELD = 5;
+constexpr int PATH_CONTESTED = 3;
 
 // Rank of s counted from c's own first rank, 0..7.
 inline int relative_rank(Colour c, Square s) { return c == WHITE ? rank_of(s) : 7 - rank_of(s); }
@@ -81,10 +110,10 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
     const Bitboard backward = own & ~supported & ~level_or_behind & pawn_step(them, st->attacks[them][PAWN]);
     const Bitboard isolated = own & ~supported & ~backward & ~(level_or_behind | fill_forward(them, neighbours));
 
-    score.op += 5 * popcount(supported);
-    score.eg -= 10 * popcount(backward) + 20 * popcount(isolated);
-    score.op -= 16 * popcount(backward & open) + 8 * popcount(backward & ~open);
-    score.op -= 20 * popcount(isolated & open) + 10 * popcount(isolated & ~open);
+    score.op += SUPPORTED_BONUS * popcount(supported);
+    score.eg -= BACKWARD_EG * popcount(backward) + ISOLATED_EG * popcount(isolated);
+    score.op -= BACKWARD_OPEN_OP * popcount(backward & open) + BACKWARD_CLOSED_OP * popcount(backward & ~open);
+    score.op -= ISOLATED_OPEN_OP * popcount(isolated & open) + ISOLATED_CLOSED_OP * popcount(isolated & ~open);
 
     // Candidate passed pawns: supported, open, at most one enemy pawn ahead on the neighbouring files;
     // a nearer enemy king takes rank off the bonus.
@@ -104,20 +133,20 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
         const Square stop = step_ahead(us, s);
         const int rr = relative_rank(us, s) - 1;
         const int m = rr * (rr - 1);
-        score.op += 8 * m;
-        score.eg += 4 * (rr + m + 1);
+        score.op += PASSER_RANK_OP * m;
+        score.eg += PASSER_RANK_EG * (rr + m + 1);
         if (m > 0) {
-            score.eg += 2 * m * DISTANCE[stop][their_king];
+            score.eg += PASSER_ENEMY_KING * m * DISTANCE[stop][their_king];
             score.eg -= m * DISTANCE[stop][king];
             if (relative_rank(us, stop) != 7) score.eg -= (m * DISTANCE[step_ahead(us, stop)][king]) / 2;
         }
         if (own & ATTACK_SPAN[them][stop]) {
             if (own & PAWN_ATTACKS[them][stop])
-                score.eg += 8 * rr;
+                score.eg += PASSER_GUARD_BESIDE * rr;
             else if (own & PAWN_ATTACKS[them][s])
-                score.eg += 5 * rr;
+                score.eg += PASSER_GUARD_BEHIND * rr;
             else if (!(theirs & ATTACK_SPAN[them][s]))
-                score.eg += 2 * rr;
+                score.eg += PASSER_GUARD_BACK * rr;
         }
     }
     passers = passed;
@@ -169,7 +198,7 @@ void EvalContext::eval_passer(Square s) {
     }
 
     if (!attacked)
-        eg += (defended == path ? 7 : 6) * m;
+        eg += (defended == path ? PATH_FREE_DEFENDED : PATH_FREE) * m;
     else
-        eg += ((attacked & defended) == attacked ? 5 : 3) * m;
+        eg += ((attacked & defended) == attacked ? PATH_HELD : PATH_CONTESTED) * m;
 }

@@ -48,22 +48,24 @@ constexpr Bitboard BISHOP_TRAP_SQUARES[2] = {
     (1ULL << 48) | (1ULL << 55),  // a7, h7
     (1ULL << 8) | (1ULL << 15)};  // a2, h2
 
-// Penalty {op, eg} of a knight or bishop caught in the enemy's corner.
+// Penalty {op, eg} of a knight or bishop caught in the enemy's corner; a weight of its own that only
+// happens to equal a pawn's value.
 constexpr ScorePair TRAPPED_MINOR = {85, 100};
 
+// A hanging piece costs HANGING_BASE plus its MATERIAL value divided by HANGING_SHARE, {op, eg}.
+constexpr ScorePair HANGING_BASE = {4, 8};
+constexpr int HANGING_SHARE = 32;
 // [piece type PAWN..NO_PIECE]: {op, eg} cost of a hanging piece of the type.
 struct HangingTable {
     ScorePair at[7];
 };
 constexpr HangingTable make_hanging_table() {
     HangingTable t{};
-    for (int p = PAWN; p <= NO_PIECE; ++p) t.at[p] = {4 + MATERIAL[p].op / 32, 8 + MATERIAL[p].eg / 32};
+    for (int p = PAWN; p <= NO_PIECE; ++p)
+        t.at[p] = {HANGING_BASE.op + MATERIAL[p].op / HANGING_SHARE, HANGING_BASE.eg + MATERIAL[p].eg / HANGING_SHARE};
     return t;
 }
 constexpr HangingTable HANGING = make_hanging_table();
-
-// [colour]: the rank the colour's pieces start on.
-constexpr Bitboard FIRST_RANK[2] = {0xffULL, 0xffULL << 56};
 
 // Squares of c's first rank from which a rook is shut in by c's king on k: the king stands on the king's
 // home square, or between the rook and it.
@@ -85,6 +87,16 @@ constexpr ShutInTable make_shut_in_table() {
     return t;
 }
 constexpr ShutInTable SHUT_IN_ROOKS = make_shut_in_table();
+// Opening penalty of a shut-in rook with an own pawn ahead of it in the own half, and without one
+// (halved while a castling right is left).
+constexpr int SHUT_IN_BLOCKED = 40;
+constexpr int SHUT_IN_OPEN = 20;
+
+// King-zone weight per attacker bearing on a target square: knights, rooks and queens on lines,
+// bishops and queens on diagonals.
+constexpr int ZONE_WEIGHT_KNIGHT = 3;
+constexpr int ZONE_WEIGHT_LINE = 4;
+constexpr int ZONE_WEIGHT_DIAGONAL = 3;
 
 // True when every square of set lies in mask (so also for an empty set).
 inline bool all_in(Bitboard set, Bitboard mask) { return (set & ~mask) == 0; }
@@ -158,9 +170,10 @@ int king_danger(const Position& pos) {
     const Bitboard o = st->occupancy;
     int weight = 0;
     int count = 0;
-    zone_pressure(knight_targets, pos.bb[t][KNIGHT], KNIGHT, o, defended, 3, weight, count);
-    zone_pressure(line_targets, pos.bb[t][ROOK] | queens, ROOK, o, defended, 4, weight, count);
-    zone_pressure(diagonal_targets, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, 3, weight, count);
+    zone_pressure(knight_targets, pos.bb[t][KNIGHT], KNIGHT, o, defended, ZONE_WEIGHT_KNIGHT, weight, count);
+    zone_pressure(line_targets, pos.bb[t][ROOK] | queens, ROOK, o, defended, ZONE_WEIGHT_LINE, weight, count);
+    zone_pressure(diagonal_targets, pos.bb[t][BISHOP] | queens, BISHOP, o, defended, ZONE_WEIGHT_DIAGONAL, weight,
+                  count);
     return (count + KING_HOME_DISTANCE[c][k]) * weight;
 }
 
@@ -176,7 +189,7 @@ ScorePair with_piece_penalties(const Position& pos, ScorePair score) {
     // Rook shut in by its own king on the first rank: only the lowest such square pays.
     if (const Bitboard shut_in = pos.bb[c][ROOK] & SHUT_IN_ROOKS.at[c][pos.king_sq[c]]) {
         const Square r = lsb(shut_in);
-        int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? 40 : 20;
+        int penalty = (FILE_AHEAD[c][r] & pos.bb[c][PAWN] & OWN_HALF[c]) ? SHUT_IN_BLOCKED : SHUT_IN_OPEN;
         if (st->castling & CASTLING_RIGHTS[c]) penalty >>= 1;
         score.op -= penalty;
     }

@@ -262,7 +262,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
     // Null move, its threat move and the mate-threat extension.
     Move threat = 0;
     if (node_type != NODE_PV && !frame->in_iid && !in_check && quiet_beta && frame->eval >= beta && has_pieces) {
-        const int r = 3 + depth / 4 + (frame->eval - 84 > beta ? 1 : 0);
+        const int r = 3 + depth / 4 + (frame->eval - NULL_MOVE_DEEPER_MARGIN >= beta ? 1 : 0);
         TT.prefetch(pos.key_after(0));
         pos.play(0);
         (frame + 1)->after_null = true;
@@ -279,7 +279,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         int iid_depth = 0;
         if (node_type == NODE_PV) {
             if (depth > 3) iid_depth = depth - 2;
-        } else if (depth > 6 && (node_type == NODE_CUT || frame->eval + 85 >= beta)) {
+        } else if (depth > 6 && (node_type == NODE_CUT || frame->eval + IID_ALL_MARGIN >= beta)) {
             iid_depth = depth / 2;
         }
         if (iid_depth > 0) {

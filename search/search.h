@@ -40,6 +40,12 @@ constexpr int SEARCH_FRAME_COUNT = SEARCH_STACK_SIZE + SEARCH_STACK_SPARE;
 inline constexpr int EVAL_PRUNE_MARGIN[4] = {0, 100, 325, 1000};
 // [depth 0..3]: how far below beta the static evaluation must lie for razoring.
 inline constexpr int RAZOR_MARGIN[4] = {0, 200, 250, 300};
+// How far the static evaluation must clear beta for one more ply of null-move reduction; a margin of
+// its own that only happens to equal a pawn's opening value.
+constexpr int NULL_MOVE_DEEPER_MARGIN = 85;
+// How near beta the static evaluation of an ALL node must come for internal iterative deepening; a
+// margin of its own, like the one above.
+constexpr int IID_ALL_MARGIN = 85;
 
 // Per-ply record of the running search; frame i belongs to ply i.
 struct SearchFrame {

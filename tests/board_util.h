@@ -127,11 +127,7 @@ inline std::string broken_invariant(Position& pos) {
     // Recompute the derived sets into the record, compare, and put the record back as it was.
     const PlyState kept = *pos.cur;
     const Colour us = pos.turn;
-    pos.cur->pinned = pos.hidden_pieces(true, us);
-    pos.cur->discoverers = pos.hidden_pieces(false, us);
-    pos.compute_attacks(us);
-    pos.cur->attacked = pos.compute_attacks(us ^ 1);
-    pos.cur->checkers = (pos.cur->attacked >> pos.king_sq[us]) & 1 ? pos.king_attackers(us) : 0;
+    pos.finish_record();
     const PlyState fresh = *pos.cur;
     *pos.cur = kept;
     if (fresh.pinned != kept.pinned) return "pinned pieces differ";
