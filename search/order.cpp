@@ -44,7 +44,7 @@ int capture_order_score(const Position& pos, Move m) {
     return 8 * (victim + promotion) + ATTACKER_BONUS[pos.piece_on[move_from(m)]];
 }
 
-void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type,
+void MoveOrderer::init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,
                        HistoryTable* hist) {
     pos = &p;
     gen_mode = mode;
@@ -55,7 +55,7 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
     index = 0;
     if (p.cur->checkers) gen_mode = GEN_ALL;
 
-    count = int(gen_moves(p, GenMode(gen_mode), moves) - moves);
+    count = int(gen_moves(p, gen_mode, moves) - moves);
     // Entries from count on are left as they are: next and previous read only below count.
     score_all();
 }

@@ -3,8 +3,11 @@
 
 #include "board/position.h"
 
-// Role of a search node; negating it gives the child's type in the quiescence search.
+// Role of a search node.
 enum NodeType : int { NODE_ALL = -1, NODE_PV = 0, NODE_CUT = 1 };
+// The type with CUT and ALL swapped and PV kept: the type of every child of a quiescence node and
+// of the first child of a full-width node.
+constexpr NodeType swap_cut_all(NodeType type) { return NodeType(-type); }
 
 // Ordering scores: the hash move, then captures not losing material (2000 + SEE), the two
 // killers, quiet moves by history, captures losing material (SEE - 2000).
@@ -38,10 +41,10 @@ int capture_order_score(const Position& pos, Move m);
 
 struct MoveOrderer {
     const Position* pos;
-    int gen_mode;
+    GenMode gen_mode;
     const Move* killers;   // two killer moves, or nullptr
     Move tt_move;
-    int node_type;
+    NodeType node_type;
     HistoryTable* history;
     // Entry i of the node is moves[i] with its ordering score scores[i] and its exchange value
     // sees[i] (UNKNOWN_SEE unless scoring computed it); the three arrays are kept apart so that
@@ -54,7 +57,8 @@ struct MoveOrderer {
     int count;             // moves generated
 
     // Generates (GEN_ALL when in check) and scores the node's moves.
-    void init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type, HistoryTable* hist);
+    void init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,
+              HistoryTable* hist);
     // Scores the generated moves.
     void score_all();
     // Sets entry i's ordering score (and its exchange value where that decides the score).

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int LAST_FRAME = SEARCH_FRAME_COUNT - 1;
 
-// Child's node type for the first move of a full-width node: PV stays PV, CUT and ALL swap.
-inline int first_child_type(int node_type) { return -node_type; }
-
 // True when the node must end at once: it stands on the last frame of the array, or a
 // further record would not fit on the position's stack.
 inline bool out_of_room(const Position& pos, const SearchFrame* frame) {
@@ -30,7 +27,7 @@ inline bool out_of_room(const Position& pos, const SearchFrame* frame) {
 // True when a hash entry's score s may end the node: at a PV node an exact entry deep enough; at a
 // CUT or ALL node an entry whose bound points the right way and that is deep enough or a mate score
 // beyond the window.
-inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta, int node_type) {
+inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta, NodeType node_type) {
     if (node_type == NODE_PV) return e.depth >= depth && e.bound() == BOUND_EXACT;
     bool usable = e.depth >= depth || s >= std::max(beta, MATE_BOUND + 1) || s < std::min(beta, -(MATE_BOUND + 1));
     if (!usable) return false;
@@ -118,7 +115,7 @@ void throw_abort_search(Position& pos) {
     throw AbortSearch();
 }
 
-int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame) {
     poll_limits(pos);
     if (out_of_room(pos, frame)) return evaluate(pos) + TEMPO;
 
@@ -184,7 +181,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
             v = frame->eval + see();
         } else {
             pos.play(m);
-            v = -qsearch(pos, -beta, -a, depth - 1, -node_type, frame + 1);
+            v = -qsearch(pos, -beta, -a, depth - 1, swap_cut_all(node_type), frame + 1);
             pos.undo();
         }
         if (v > best) {
@@ -212,7 +209,7 @@ bool answers_threat(const Position& pos, Move m, Move threat) {
     return (attacks_from(p, to, pos.cur->occupancy) & square_bb(tto)) != 0;
 }
 
-int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame) {
     // Node entry: quiescence hand-over, counting, draw, mate distance, hash table.
     if (depth <= 0 || frame->ply > MAX_SEARCH_PLY) return qsearch(pos, alpha, beta, depth, node_type, frame);
     poll_limits(pos);
@@ -332,7 +329,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         if (picks == 1) {
             frame->reduction = 0;
             pos.play(m);
-            v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
+            v = -search(pos, -beta, -alpha, new_depth, swap_cut_all(node_type), frame + 1);
         } else {
             int r = 0;
             if (!special && bad_move(pos, m, tactical, see)) {

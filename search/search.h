@@ -101,9 +101,9 @@ void poll_limits(Position& pos);
 [[noreturn]] void throw_abort_search(Position& pos);
 
 // Quiescence search; score from the side to move's view, fail-soft.
-int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
+int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame);
 // Principal-variation search; score from the side to move's view, fail-soft.
-int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
+int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame);
 // True when the move meets the threat move found by the null-move search.
 bool answers_threat(const Position& pos, Move m, Move threat);
 

@@ -185,8 +185,8 @@ constexpr Move PROMO_N = mv("a7", "a8", MOVE_PROMOTION, KNIGHT);
 struct ScoreCase {
     const char* name;
     const char* fen;
-    int mode;
-    int node_type;
+    GenMode mode;
+    NodeType node_type;
     Move tt_move;
     bool with_killers;
     Move killer[2];
@@ -250,8 +250,8 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
 TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
     struct GenCase {
         const char* fen;
-        int mode;
-        int gen_mode_after;
+        GenMode mode;
+        GenMode gen_mode_after;
     } cases[] = {
         {IN_CHECK, GEN_CAPTURES, GEN_ALL},
         {IN_CHECK, GEN_CAPTURES_CHECKS, GEN_ALL},
@@ -265,7 +265,7 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
         mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
         EXPECT_EQ(mo.gen_mode, c.gen_mode_after) << c.fen << " mode " << c.mode;
         Move list[MAX_MOVES];
-        const int expected = int(gen_moves(*pos, GenMode(c.gen_mode_after), list) - list);
+        const int expected = int(gen_moves(*pos, c.gen_mode_after, list) - list);
         ASSERT_EQ(mo.count, expected) << c.fen;
         for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.moves[i], list[i]) << "entries start in generation order";
     }
@@ -292,7 +292,7 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
     struct ReuseCase {
         const char* name;
         const char* fen;
-        int mode;
+        GenMode mode;
         int drained_first;
     } cases[] = {
         {"after a full drain, a position with few moves", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", GEN_ALL, 218},
@@ -310,7 +310,7 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
 
         mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
         Move list[MAX_MOVES];
-        std::vector<Move> generated(list, gen_moves(*pos, GenMode(mo.gen_mode), list));
+        std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         std::vector<Move> handed;
         for (Move m; (m = mo.next(see)) != 0;) handed.push_back(m);
         EXPECT_EQ(mo.next(see), 0) << c.name;
@@ -329,8 +329,8 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
 struct DrainCase {
     const char* name;
     const char* fen;
-    int mode;
-    int node_type;
+    GenMode mode;
+    NodeType node_type;
     Move tt_move;
 };
 
@@ -348,7 +348,7 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
         MoveOrderer mo;
         mo.init(*pos, c.mode, nullptr, c.tt_move, c.node_type, &hist);
         Move list[MAX_MOVES];
-        std::vector<Move> generated(list, gen_moves(*pos, GenMode(mo.gen_mode), list));
+        std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         ASSERT_EQ(mo.count, int(generated.size())) << c.name;
 
         std::vector<Move> handed;
@@ -395,7 +395,7 @@ TEST_F(MoveOrdererScore, BandsAtPvNode) {
 TEST_F(MoveOrdererScore, NextGivesTheExchangeValueOnlyWhereScoringComputedIt) {
     // At ALL exd5 leads by its cheap score (2020); at PV Qxd5, generated first, by its exchange value (2325).
     struct KnownCase {
-        int node_type;
+        NodeType node_type;
         Move first;
         int see;
     } cases[] = {{NODE_ALL, EXD5, UNKNOWN_SEE}, {NODE_PV, QXD5, 325}};
@@ -428,7 +428,7 @@ TEST_F(MoveOrdererScore, NodeWithoutMovesHandsOutNothing) {
     struct EmptyCase {
         const char* name;
         const char* fen;
-        int mode;
+        GenMode mode;
     } cases[] = {
         {"mate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", GEN_ALL},
         {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", GEN_ALL},

@@ -137,7 +137,7 @@ std::string random_sparse_fen(std::mt19937_64& rng, int men) {
 }
 
 struct HashCase {
-    int node_type;
+    NodeType node_type;
     int ply;
     Bound bound;
     int entry_depth;
@@ -342,7 +342,7 @@ TEST_F(SearchTest, QuiescenceStalemateStandsPat) {
 }
 
 TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
-    for (int node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
+    for (NodeType node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
         set(START_FEN, {"e2e4"});
         const int e = evaluate(pos);
         EXPECT_EQ(qsearch(pos, e - 100, e - 50, 0, node_type, frame(1)), e + TEMPO);
@@ -387,7 +387,7 @@ TEST_F(SearchTest, QuiescenceEntryOfLowDepthSuppliesEvalAndMove) {
 TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
     struct Case {
         const char* fen;
-        int node_type;
+        NodeType node_type;
         int alpha, beta, depth;
         int eval;     // planted static evaluation
         bool played;  // the capture is searched (a child node is counted)
@@ -489,7 +489,9 @@ TEST_F(SearchTest, DeepLinesStayInsideTheFrameArray) {
 
 TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
     struct Case {
-        int ply, depth, node_type, alpha, beta;
+        int ply, depth;
+        NodeType node_type;
+        int alpha, beta;
     };
     const Case cases[] = {
         {5, 0, NODE_PV, -INFINITE_SCORE, INFINITE_SCORE},
@@ -702,7 +704,8 @@ TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
     set(START_FEN);
     const int exact = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
     struct Case {
-        int alpha, beta, node_type;
+        int alpha, beta;
+        NodeType node_type;
         Bound bound;
     };
     const Case cases[] = {
