@@ -134,11 +134,11 @@ bool read_line(std::istream& in, std::string& line, bool& too_long) {
     too_long = false;
     std::streambuf* buf = in.rdbuf();
     if (!buf) return false;
-    int c = buf->sbumpc();
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = buf->sbumpc()) {
+    int byte = buf->sbumpc();
+    if (byte == EOF) return false;
+    for (; byte != EOF && byte != '\n'; byte = buf->sbumpc()) {
         if (line.size() < MAX_LINE_LENGTH)
-            line.push_back(char(c));
+            line.push_back(char(byte));
         else
             too_long = true;
     }

@@ -62,8 +62,8 @@ inline Bitboard threatened_pieces(const Position& pos) {
 
 // The orderer's next move with its exchange value where scoring computed it (else UNKNOWN_SEE),
 // recorded as the frame's move; 0 (also recorded) once the list has run out.
-inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& see) {
-    frame->move = mo.next(see);
+inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& known_see) {
+    frame->move = mo.next(known_see);
     return frame->move;
 }
 
@@ -249,10 +249,10 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
         const int margin = EVAL_PRUNE_MARGIN[depth];
         if (eval + TEMPO >= beta + margin && has_pieces && !more_than_one(threatened_pieces(pos)))
             return eval + TEMPO - margin;
-        const int m = beta - RAZOR_MARGIN[depth];
-        if (eval < m) {
-            int v = qsearch(pos, m - 1, m, 0, NODE_ALL, frame + 1);
-            if (v < m) return v + TEMPO;
+        const int razor_beta = beta - RAZOR_MARGIN[depth];
+        if (eval < razor_beta) {
+            int v = qsearch(pos, razor_beta - 1, razor_beta, 0, NODE_ALL, frame + 1);
+            if (v < razor_beta) return v + TEMPO;
         }
     }
 

@@ -43,8 +43,8 @@ std::string without_times(const std::string& out) {
     while (std::getline(in, line)) {
         size_t t = line.find(" time ");
         if (t != std::string::npos) {
-            size_t end = line.find(' ', t + 6);
-            line.erase(t, end == std::string::npos ? std::string::npos : end - t);
+            size_t next_space = line.find(' ', t + 6);
+            line.erase(t, next_space == std::string::npos ? std::string::npos : next_space - t);
         }
         result += line + "\n";
     }
@@ -74,8 +74,8 @@ bool forces_mate(Position& pos, int n) {
     if (n <= 0) return false;
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m) {
-        pos.play(*m);
+    for (const Move* it = list; it != end; ++it) {
+        pos.play(*it);
         bool won = defender_lost(pos, n - 1);
         pos.undo();
         if (won) return true;
@@ -87,8 +87,8 @@ bool defender_lost(Position& pos, int n) {
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
     if (end == list) return pos.cur->checkers != 0;
-    for (Move* m = list; m != end; ++m) {
-        pos.play(*m);
+    for (const Move* it = list; it != end; ++it) {
+        pos.play(*it);
         bool won = forces_mate(pos, n);
         pos.undo();
         if (!won) return false;
@@ -117,14 +117,14 @@ std::string random_sparse_fen(std::mt19937_64& rng, int men) {
         for (int rank = 7; rank >= 0; --rank) {
             int empty = 0;
             for (int file = 0; file < 8; ++file) {
-                const char c = board[8 * rank + file];
-                if (c == '.') {
+                const char occupant = board[8 * rank + file];
+                if (occupant == '.') {
                     ++empty;
                     continue;
                 }
                 if (empty) fen += char('0' + empty);
                 empty = 0;
-                fen += c;
+                fen += occupant;
             }
             if (empty) fen += char('0' + empty);
             if (rank) fen += '/';
@@ -168,7 +168,7 @@ protected:
         TT.clear();
         TT.new_search();
         pos.set_fen(fen);
-        for (const char* m : moves) pos.play(pos.parse_move(m));
+        for (const char* text : moves) pos.play(pos.parse_move(text));
         pos.root = pos.cur;
         reset_frames(frames.get());
         NODE_COUNT = 0;
@@ -181,8 +181,8 @@ protected:
     SearchFrame* frame(int ply) { return &frames[ply]; }
 
     // Plants an entry for the current position; score given as seen from ply.
-    TTEntry* plant(Bound bound, int depth, int score, int ply, int eval = ENTRY_EVAL, Move move = 0) {
-        TT.store(pos.full_key(), bound, depth, score_to_tt(score, ply), eval, move);
+    TTEntry* plant(Bound bound, int depth, int score, int ply, int eval = ENTRY_EVAL, Move hash_move = 0) {
+        TT.store(pos.full_key(), bound, depth, score_to_tt(score, ply), eval, hash_move);
         return TT.probe(pos.full_key());
     }
 
@@ -288,7 +288,7 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
 
 TEST_F(SearchTest, LimitsAreTestedOnlyAtPollInterval) {
     NODE_LIMIT = 1;
-    for (uint64_t n = 0; n < POLL_INTERVAL - 1; ++n) poll_limits(pos);
+    for (int i = 0; i < POLL_INTERVAL - 1; ++i) poll_limits(pos);
     EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL - 1));
     EXPECT_THROW(poll_limits(pos), AbortSearch);
 }
@@ -297,7 +297,7 @@ TEST_F(SearchTest, AbortTakesEveryMoveBackToTheRoot) {
     set(START_FEN, {"e2e4", "e7e5"});
     const PlyState* root = pos.cur;
     const std::string fen = pos.get_fen();
-    for (const char* m : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(m));
+    for (const char* text : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(text));
     pos.play(0);
     EXPECT_THROW(throw_abort_search(pos), AbortSearch);
     EXPECT_EQ(pos.cur, root);
@@ -333,22 +333,22 @@ TEST_F(SearchTest, QuiescenceMateScoresByPlyAndStoresNothing) {
 
 TEST_F(SearchTest, QuiescenceStalemateStandsPat) {
     set(STALEMATE);
-    const int e = evaluate(pos);
-    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(3)), e + TEMPO);
+    const int eval = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(3)), eval + TEMPO);
     const TTEntry* entry = TT.probe(pos.full_key());
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->score, e + TEMPO);
-    EXPECT_EQ(entry->eval, e);
+    EXPECT_EQ(entry->score, eval + TEMPO);
+    EXPECT_EQ(entry->eval, eval);
 }
 
 TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
     for (NodeType node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
         set(START_FEN, {"e2e4"});
-        const int e = evaluate(pos);
-        EXPECT_EQ(qsearch(pos, e - 100, e - 50, 0, node_type, frame(1)), e + TEMPO);
+        const int eval = evaluate(pos);
+        EXPECT_EQ(qsearch(pos, eval - 100, eval - 50, 0, node_type, frame(1)), eval + TEMPO);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
         EXPECT_EQ(NODE_COUNT, 1u);
-        EXPECT_EQ(frame(1)->eval, e);
+        EXPECT_EQ(frame(1)->eval, eval);
     }
 }
 
@@ -426,10 +426,10 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
 TEST_F(SearchTest, QuiescenceBelowSeeOnlyDepthPlaysNoMove) {
     // White's free capture of the queen scores the evaluation plus the exchange value.
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    const int e = evaluate(pos);
+    const int eval = evaluate(pos);
     const int see = pos.see(mv("e4d5"));
     const int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -8, NODE_PV, frame(1));
-    EXPECT_EQ(v, e + see);
+    EXPECT_EQ(v, eval + see);
     EXPECT_EQ(NODE_COUNT, 1u);
     EXPECT_EQ(frame(1)->best, mv("e4d5"));
     // One ply higher the capture is played and the reply searched.
@@ -447,20 +447,20 @@ TEST_F(SearchTest, QuiescenceQuietChecksOnlyFromDepthZero) {
     };
     for (const Case& c : {Case{0, true}, Case{-1, false}}) {
         set(fen);
-        const int e = evaluate(pos);
+        const int eval = evaluate(pos);
         int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, c.depth, NODE_PV, frame(1));
         if (c.searches_check)
-            EXPECT_GT(v, e + TEMPO) << c.depth;
+            EXPECT_GT(v, eval + TEMPO) << c.depth;
         else
-            EXPECT_EQ(v, e + TEMPO) << c.depth;
+            EXPECT_EQ(v, eval + TEMPO) << c.depth;
     }
 }
 
 TEST_F(SearchTest, LastFrameAndFullStackEndTheLineWithTheEvaluation) {
     // In check on the last frame: the node scores its static evaluation and goes no further.
     set("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");
-    const int e = evaluate(pos);
-    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(SEARCH_FRAME_COUNT - 1)), e + TEMPO);
+    const int eval = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(SEARCH_FRAME_COUNT - 1)), eval + TEMPO);
 
     // A stack without room for one more record: both searches stop, and so does the driver.
     set("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
@@ -502,12 +502,12 @@ TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3";
     for (const Case& c : cases) {
         set(fen);
-        int q = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
-        uint64_t q_nodes = NODE_COUNT;
+        const int by_qsearch = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        const uint64_t qsearch_nodes = NODE_COUNT;
         set(fen);
-        int s = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
-        EXPECT_EQ(s, q) << c.ply << " " << c.depth;
-        EXPECT_EQ(NODE_COUNT, q_nodes) << c.ply << " " << c.depth;
+        const int by_search = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        EXPECT_EQ(by_search, by_qsearch) << c.ply << " " << c.depth;
+        EXPECT_EQ(NODE_COUNT, qsearch_nodes) << c.ply << " " << c.depth;
     }
 }
 
@@ -581,8 +581,9 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
         {one_hit, 2, 50, 400, EVAL_PRUNED, 79},
         {two_hit, 2, 50, 400, GOES_ON, 0},
         {pawns_only, 2, 50, 400, GOES_ON, 0},
-        // Razoring: qsearch on (m - 1, m) with no move played; the start position has no capture
-        // or check, so it returns the stand pat, planted eval + 4, and the node adds 4 more.
+        // Razoring: qsearch on (beta - margin - 1, beta - margin) with no move played; the start
+        // position has no capture or check, so it returns the stand pat, planted eval + 4, and the
+        // node adds 4 more.
         {START_FEN, 1, 0, -250, RAZORED, -242},
         {START_FEN, 2, 0, -300, RAZORED, -292},
         {START_FEN, 3, 0, -350, RAZORED, -342},
@@ -642,8 +643,8 @@ TEST_F(SearchTest, NullMoveReduction) {
     };
     for (const Case& c : cases) {
         set(QUEEN_UP);
-        const int e = evaluate(pos);
-        const int beta = e - c.eval_over_beta;
+        const int eval = evaluate(pos);
+        const int beta = eval - c.eval_over_beta;
         int v = search(pos, beta - 1, beta, c.depth, NODE_CUT, frame(1));
         EXPECT_GE(v, beta) << "the null move fails high, depth " << c.depth;
         pos.play(0);
@@ -651,15 +652,15 @@ TEST_F(SearchTest, NullMoveReduction) {
         pos.undo();
         ASSERT_NE(child, nullptr) << c.depth;
         EXPECT_EQ(child->depth, c.child_depth) << "depth " << c.depth << " eval - beta " << c.eval_over_beta;
-        EXPECT_EQ(child->eval, -e) << "the child takes minus the parent's evaluation";
+        EXPECT_EQ(child->eval, -eval) << "the child takes minus the parent's evaluation";
     }
 }
 
 TEST_F(SearchTest, NoNullMoveWithoutPiecesOrInCheck) {
     for (const char* fen : {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", "4k3/8/8/8/8/8/3q4/R3K3 w - - 0 1"}) {
         set(fen);
-        const int e = evaluate(pos);
-        search(pos, e - 301, e - 300, 5, NODE_CUT, frame(1));
+        const int eval = evaluate(pos);
+        search(pos, eval - 301, eval - 300, 5, NODE_CUT, frame(1));
         pos.play(0);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr) << fen;
         pos.undo();
@@ -678,8 +679,8 @@ TEST_F(SearchTest, BestQuietMoveGainsHistoryAndKillerOthersLose) {
     EXPECT_EQ(frame(1)->killer[1], 0);
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m)
-        EXPECT_EQ(HISTORY.get(pos, *m), *m == best ? 4 : -4) << move_to_string(*m);
+    for (const Move* it = list; it != end; ++it)
+        EXPECT_EQ(HISTORY.get(pos, *it), *it == best ? 4 : -4) << move_to_string(*it);
 }
 
 TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
@@ -690,7 +691,7 @@ TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
     EXPECT_EQ(frame(1)->killer[0], 0);
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m) EXPECT_EQ(HISTORY.get(pos, *m), 0) << move_to_string(*m);
+    for (const Move* it = list; it != end; ++it) EXPECT_EQ(HISTORY.get(pos, *it), 0) << move_to_string(*it);
     const TTEntry* e = TT.probe(pos.full_key());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->move, mv("e4d5"));
@@ -752,8 +753,8 @@ TEST_F(SearchTest, AnswersThreat) {
     };
     for (const Case& c : cases) {
         set(c.fen);
-        Move threat = c.threat[0] ? mv(c.threat) : 0;
-        EXPECT_EQ(answers_threat(pos, mv(c.move), threat), c.answers) << c.fen << " " << c.threat << " " << c.move;
+        const Move threat_move = c.threat[0] ? mv(c.threat) : 0;
+        EXPECT_EQ(answers_threat(pos, mv(c.move), threat_move), c.answers) << c.fen << " " << c.threat << " " << c.move;
     }
 }
 
@@ -838,10 +839,10 @@ TEST(SearchWindow, AspirationExample) {
     EXPECT_EQ(w.delta, 128);
 
     // A mate score leaves the window in place.
-    AspirationWindow m{100, 200, 16};
-    recentre_window(m, 31990, 6);
-    EXPECT_EQ(m.alpha, 100);
-    EXPECT_EQ(m.beta, 200);
+    AspirationWindow held{100, 200, 16};
+    recentre_window(held, 31990, 6);
+    EXPECT_EQ(held.alpha, 100);
+    EXPECT_EQ(held.beta, 200);
 }
 
 TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
@@ -868,15 +869,15 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
             ASSERT_TRUE(has_prefix(line, "info score cp ")) << line;
             std::istringstream in(line.substr(14));
             int v, d;
-            uint64_t n;
+            uint64_t nodes;
             int64_t ms;
             std::string w_depth, w_nodes, w_time, tail;
-            in >> v >> w_depth >> d >> w_nodes >> n >> w_time >> ms >> tail;
+            in >> v >> w_depth >> d >> w_nodes >> nodes >> w_time >> ms >> tail;
             EXPECT_EQ(w_depth, "depth");
             EXPECT_EQ(w_nodes, "nodes");
             EXPECT_EQ(w_time, "time");
-            EXPECT_GE(n, last_nodes);
-            last_nodes = n;
+            EXPECT_GE(nodes, last_nodes);
+            last_nodes = nodes;
             // Every window holds the last score found inside a window, so a score that leaves
             // it lies on the side its bound names.
             if (tail == "pv") {
@@ -900,20 +901,20 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
         // The last line's variation starts with the returned move; every move in it is legal in turn.
         std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
         std::string text;
-        int played = 0;
+        int pv_length = 0;
         while (pv >> text) {
             Move m = pos.parse_move(text);
-            if (played == 0) {
+            if (pv_length == 0) {
                 EXPECT_EQ(m, r.best) << c.fen;
             }
             Move list[MAX_MOVES];
             Move* end = gen_legal_moves(pos, list);
             ASSERT_NE(std::find(list, end, m), end) << text;
             pos.play(m);
-            ++played;
+            ++pv_length;
         }
-        EXPECT_GE(played, 1) << c.fen;
-        while (played--) pos.undo();
+        EXPECT_GE(pv_length, 1) << c.fen;
+        while (pv_length--) pos.undo();
         EXPECT_EQ(pos.get_fen(), c.fen);
     }
     EXPECT_GT(bound_lines[0], 0);
@@ -924,8 +925,8 @@ TEST_F(SearchTest, DriverEdgeCases) {
     struct Case {
         const char* fen;
         int depth;
-        const char* best;          // "" for no move
-        int lines;                 // progress lines written
+        const char* best_text;     // "" for no move
+        int line_count;            // progress lines written
         const char* first_line;    // prefix of the first line
         const char* last_line;     // prefix of the last line
     };
@@ -946,9 +947,9 @@ TEST_F(SearchTest, DriverEdgeCases) {
         DriverRun r = drive_depth(c.depth);
         std::vector<std::string> lines = lines_of(r.out);
         std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
-        EXPECT_EQ(r.best, c.best[0] ? mv(c.best) : Move(0)) << what;
-        ASSERT_EQ(int(lines.size()), c.lines) << what << "\n" << r.out;
-        if (c.lines > 0) {
+        EXPECT_EQ(r.best, c.best_text[0] ? mv(c.best_text) : Move(0)) << what;
+        ASSERT_EQ(int(lines.size()), c.line_count) << what << "\n" << r.out;
+        if (c.line_count > 0) {
             EXPECT_TRUE(has_prefix(lines.front(), c.first_line)) << lines.front();
             EXPECT_TRUE(has_prefix(lines.back(), c.last_line)) << lines.back();
         }
@@ -1027,8 +1028,8 @@ TEST_F(SearchTest, FindsForcedMates) {
         pos.play(r.best);
         EXPECT_TRUE(defender_lost(pos, c.moves - 1)) << c.fen << " " << move_to_string(r.best);
         pos.undo();
-        const std::string score = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
-        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), score)) << c.fen << "\n" << r.out;
+        const std::string mate_line = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
+        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), mate_line)) << c.fen << "\n" << r.out;
     }
 }
 
@@ -1040,8 +1041,8 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
         const char* fen;
         int depth;
         int lowest, highest;  // bounds of every progress line's score
-        const char* best;  // "" for any move
-        const char* pv;    // start of the last line's variation
+        const char* best_text;  // "" for any move
+        const char* pv;         // start of the last line's variation
     };
     const Case cases[] = {
         // Every move is pruned at depths 1 and 2, yet a1b3 and a1c2 save White from mate.
@@ -1066,8 +1067,8 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
             EXPECT_LE(v, c.highest) << c.fen << "\n" << line;
         }
         ASSERT_NE(r.best, 0) << c.fen;
-        if (c.best[0]) {
-            EXPECT_EQ(r.best, mv(c.best)) << c.fen;
+        if (c.best_text[0]) {
+            EXPECT_EQ(r.best, mv(c.best_text)) << c.fen;
         }
         const std::string pv = variation_of(lines.back());
         EXPECT_TRUE(has_prefix(pv, move_to_string(r.best))) << c.fen << "\n" << lines.back();
