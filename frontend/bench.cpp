@@ -47,7 +47,7 @@ void bench(int depth) {
         std::cout << pos->get_fen() << std::endl;
         search_driver(*pos, limits);
         std::cout << std::endl;
-        signature += NODE_COUNT;
+        signature += SEARCH.nodes;
     }
     const int64_t elapsed = clock_micros() - start;
 

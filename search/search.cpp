@@ -9,11 +9,6 @@
 #include "eval/eval.h"
 #include "search/tt.h"
 
-uint64_t NODE_COUNT = 0;
-uint64_t NODE_LIMIT = 0;
-int64_t SEARCH_START = 0;
-int ALLOWANCE = 0;
-
 namespace {
 
 constexpr int LAST_FRAME = SEARCH_FRAME_COUNT - 1;
@@ -104,10 +99,10 @@ inline bool bad_move(const Position& pos, Move m, bool tactical, ExchangeValue& 
 }  // namespace
 
 void poll_limits(Position& pos) {
-    ++NODE_COUNT;
-    if (NODE_COUNT % POLL_INTERVAL != 0) return;
-    if (NODE_LIMIT != 0 && NODE_COUNT >= NODE_LIMIT) throw_abort_search(pos);
-    if (ALLOWANCE != 0 && elapsed_ms() > ALLOWANCE) throw_abort_search(pos);
+    ++SEARCH.nodes;
+    if (SEARCH.nodes % POLL_INTERVAL != 0) return;
+    if (SEARCH.node_limit != 0 && SEARCH.nodes >= SEARCH.node_limit) throw_abort_search(pos);
+    if (SEARCH.allowance != 0 && SEARCH.elapsed_ms() > SEARCH.allowance) throw_abort_search(pos);
 }
 
 void throw_abort_search(Position& pos) {

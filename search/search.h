@@ -63,13 +63,26 @@ struct SearchLimits {
     uint64_t nodes = 0;
 };
 
-extern uint64_t NODE_COUNT;
-extern uint64_t NODE_LIMIT;
-extern int64_t SEARCH_START;   // monotonic clock, microseconds
-extern int ALLOWANCE;          // ms the running iteration may use, 0 = no limit
-// ms an iteration may use normally, and after a failed aspiration window; 0 = no limit.
-extern int BUDGET_NORMAL;
-extern int BUDGET_MAX;
+// The running search's node count, clock, limits and time budgets; a limit, budget or allowance of
+// 0 is no limit.
+struct SearchState {
+    uint64_t nodes = 0;        // nodes counted since the start
+    uint64_t node_limit = 0;
+    int64_t start_time = 0;    // monotonic clock, microseconds
+    int budget_normal = 0;     // ms an iteration may use normally
+    int budget_max = 0;        // ms an iteration may use after a failed aspiration window
+    int allowance = 0;         // ms the running iteration may use
+
+    // Starts a search under the limits: the clock now, no node counted, the limits' node limit, no
+    // allowance yet. Both budgets are movetime when it is given; else, with a clock or an increment,
+    // time / mtg + inc (normal) and time / (mtg / 2 + 1) + inc (max), where mtg is movestogo or
+    // DEFAULT_MOVESTOGO when that is below 1, each cut to time - TIME_RESERVE and raised to 1;
+    // else none.
+    void start(const SearchLimits& limits);
+    // Milliseconds since start_time.
+    int64_t elapsed_ms() const;
+};
+extern SearchState SEARCH;
 
 struct AbortSearch {};
 struct ForcedMove {};
@@ -92,8 +105,6 @@ void recentre_window(AspirationWindow& w, int v, int d);
 
 // Monotonic clock in microseconds.
 int64_t clock_micros();
-// Milliseconds since SEARCH_START.
-int64_t elapsed_ms();
 
 // Counts a node; every POLL_INTERVAL nodes tests the node and time limits.
 void poll_limits(Position& pos);
@@ -107,8 +118,6 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 // True when the move meets the threat move found by the null-move search.
 bool answers_threat(const Position& pos, Move m, Move threat);
 
-// Sets BUDGET_NORMAL and BUDGET_MAX from the limits.
-void compute_budgets(const SearchLimits& limits);
 // Milliseconds an iteration may use: the normal budget, halved after a previous best move that
 // wins material, but never down to 0 (no limit) from a budget of at least 1.
 int iteration_allowance(int budget_normal, bool winning_best);

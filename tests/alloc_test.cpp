@@ -76,11 +76,10 @@ uint64_t search_nodes(Position& pos, int depth) {
     reset_frames(frames);
     TT.clear();
     HISTORY.clear();
-    NODE_COUNT = NODE_LIMIT = 0;
-    ALLOWANCE = 0;
+    SEARCH.start(SearchLimits());
     pos.root = pos.cur;
     search(pos, -INFINITE_SCORE, INFINITE_SCORE, depth, NODE_PV, frames);
-    return NODE_COUNT;
+    return SEARCH.nodes;
 }
 
 const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";

@@ -171,9 +171,7 @@ protected:
         for (const char* text : moves) pos.play(pos.parse_move(text));
         pos.root = pos.cur;
         reset_frames(frames.get());
-        NODE_COUNT = 0;
-        NODE_LIMIT = 0;
-        ALLOWANCE = 0;
+        SEARCH.start(SearchLimits());
         HISTORY.clear();
     }
 
@@ -217,11 +215,11 @@ protected:
             EXPECT_EQ(v, c.score) << what;
             EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
             EXPECT_EQ(e->generation, TT.generation) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
+            EXPECT_EQ(SEARCH.nodes, 1u) << what;
         } else {
             EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
             if (!quiescence) {
-                EXPECT_GT(NODE_COUNT, 1u) << what;
+                EXPECT_GT(SEARCH.nodes, 1u) << what;
             }
         }
     }
@@ -244,7 +242,7 @@ TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
         SearchLimits limits;
         limits.nodes = c.limit;
         drive(limits);
-        EXPECT_EQ(NODE_COUNT, c.stop) << "limit " << c.limit;
+        EXPECT_EQ(SEARCH.nodes, c.stop) << "limit " << c.limit;
         EXPECT_EQ(pos.cur, before) << "limit " << c.limit;
         EXPECT_EQ(pos.get_fen(), START_FEN);
     }
@@ -266,11 +264,11 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
         // The poll must land within the same millisecond; retry a slow attempt.
         bool measured = false;
         for (int attempt = 0; attempt < 100 && !measured; ++attempt) {
-            ALLOWANCE = c.allowance;
-            NODE_COUNT = POLL_INTERVAL - 1;
+            SEARCH.allowance = c.allowance;
+            SEARCH.nodes = POLL_INTERVAL - 1;
             bool stopped = false;
             int64_t t0 = clock_micros();
-            SEARCH_START = t0 - c.elapsed_ms * 1000;
+            SEARCH.start_time = t0 - c.elapsed_ms * 1000;
             try {
                 poll_limits(pos);
             } catch (const AbortSearch&) {
@@ -278,18 +276,19 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
             }
             if (clock_micros() - t0 >= 1000) continue;
             EXPECT_EQ(stopped, c.stops) << "allowance " << c.allowance << " elapsed " << c.elapsed_ms;
-            EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL));
+            EXPECT_EQ(SEARCH.nodes, uint64_t(POLL_INTERVAL));
             measured = true;
         }
         EXPECT_TRUE(measured) << "no poll landed within one millisecond";
     }
-    ALLOWANCE = 0;
 }
 
 TEST_F(SearchTest, LimitsAreTestedOnlyAtPollInterval) {
-    NODE_LIMIT = 1;
+    SearchLimits limits;
+    limits.nodes = 1;
+    SEARCH.start(limits);
     for (int i = 0; i < POLL_INTERVAL - 1; ++i) poll_limits(pos);
-    EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL - 1));
+    EXPECT_EQ(SEARCH.nodes, uint64_t(POLL_INTERVAL - 1));
     EXPECT_THROW(poll_limits(pos), AbortSearch);
 }
 
@@ -316,7 +315,7 @@ TEST_F(SearchTest, RepetitionScoresZeroBeforeTheHashProbe) {
         frame(1)->best = mv("e2e4");
         int v = quiescence ? qsearch(pos, 99, 100, 0, NODE_CUT, frame(1)) : search(pos, 99, 100, 3, NODE_CUT, frame(1));
         EXPECT_EQ(v, 0) << quiescence;
-        EXPECT_EQ(NODE_COUNT, 1u);
+        EXPECT_EQ(SEARCH.nodes, 1u);
         EXPECT_EQ(frame(1)->best, 0);
         EXPECT_EQ(e->generation, old_generation) << "a cut-off would have refreshed the entry";
     }
@@ -347,7 +346,7 @@ TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
         const int eval = evaluate(pos);
         EXPECT_EQ(qsearch(pos, eval - 100, eval - 50, 0, node_type, frame(1)), eval + TEMPO);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
-        EXPECT_EQ(NODE_COUNT, 1u);
+        EXPECT_EQ(SEARCH.nodes, 1u);
         EXPECT_EQ(frame(1)->eval, eval);
     }
 }
@@ -415,9 +414,9 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
         plant(BOUND_EXACT, -20, 0, 1, c.eval);
         const int v = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(1));
         if (c.played) {
-            EXPECT_GT(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+            EXPECT_GT(SEARCH.nodes, 1u) << c.fen << " " << c.node_type;
         } else {
-            EXPECT_EQ(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+            EXPECT_EQ(SEARCH.nodes, 1u) << c.fen << " " << c.node_type;
             EXPECT_EQ(v, c.expect) << c.fen << " " << c.node_type;
         }
     }
@@ -430,12 +429,12 @@ TEST_F(SearchTest, QuiescenceBelowSeeOnlyDepthPlaysNoMove) {
     const int see = pos.see(mv("e4d5"));
     const int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -8, NODE_PV, frame(1));
     EXPECT_EQ(v, eval + see);
-    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(SEARCH.nodes, 1u);
     EXPECT_EQ(frame(1)->best, mv("e4d5"));
     // One ply higher the capture is played and the reply searched.
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -7, NODE_PV, frame(1));
-    EXPECT_GT(NODE_COUNT, 1u);
+    EXPECT_GT(SEARCH.nodes, 1u);
 }
 
 TEST_F(SearchTest, QuiescenceQuietChecksOnlyFromDepthZero) {
@@ -503,11 +502,11 @@ TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
     for (const Case& c : cases) {
         set(fen);
         const int by_qsearch = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
-        const uint64_t qsearch_nodes = NODE_COUNT;
+        const uint64_t qsearch_nodes = SEARCH.nodes;
         set(fen);
         const int by_search = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
         EXPECT_EQ(by_search, by_qsearch) << c.ply << " " << c.depth;
-        EXPECT_EQ(NODE_COUNT, qsearch_nodes) << c.ply << " " << c.depth;
+        EXPECT_EQ(SEARCH.nodes, qsearch_nodes) << c.ply << " " << c.depth;
     }
 }
 
@@ -515,7 +514,7 @@ TEST_F(SearchTest, MateDistancePruningReturnsTheNarrowedAlpha) {
     set(START_FEN);
     plant(BOUND_LOWER, 50, 31990, 5);
     EXPECT_EQ(search(pos, 31995, 32000, 4, NODE_CUT, frame(5)), 31995);
-    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(SEARCH.nodes, 1u);
     EXPECT_EQ(frame(5)->eval, 0) << "returned before the hash probe";
     set(START_FEN);
     EXPECT_EQ(search(pos, -32000, -31998, 4, NODE_PV, frame(2)), -31998);
@@ -600,11 +599,11 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
         switch (c.outcome) {
         case EVAL_PRUNED:
             EXPECT_EQ(v, c.expect) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
+            EXPECT_EQ(SEARCH.nodes, 1u) << what;
             break;
         case RAZORED:
             EXPECT_EQ(v, c.expect) << what;
-            EXPECT_EQ(NODE_COUNT, 2u) << what;
+            EXPECT_EQ(SEARCH.nodes, 2u) << what;
             EXPECT_EQ(frame(2)->eval, c.eval) << what << ": the razoring node sees the same position";
             break;
         case GOES_ON:
@@ -789,9 +788,9 @@ TEST(SearchBudget, TypicalClockValues) {
         limits.inc = c.inc;
         limits.movestogo = c.movestogo;
         limits.movetime = c.movetime;
-        compute_budgets(limits);
-        EXPECT_EQ(BUDGET_NORMAL, c.normal) << c.time << " " << c.inc << " " << c.movestogo;
-        EXPECT_EQ(BUDGET_MAX, c.max) << c.time << " " << c.inc << " " << c.movestogo;
+        SEARCH.start(limits);
+        EXPECT_EQ(SEARCH.budget_normal, c.normal) << c.time << " " << c.inc << " " << c.movestogo;
+        EXPECT_EQ(SEARCH.budget_max, c.max) << c.time << " " << c.inc << " " << c.movestogo;
     }
 }
 
@@ -897,7 +896,7 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
             }
         }
         EXPECT_EQ(depth, c.depth) << c.fen;
-        EXPECT_EQ(last_nodes, NODE_COUNT) << c.fen;
+        EXPECT_EQ(last_nodes, SEARCH.nodes) << c.fen;
         // The last line's variation starts with the returned move; every move in it is legal in turn.
         std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
         std::string text;
@@ -995,7 +994,7 @@ TEST_F(SearchTest, SameSearchGivesSameNodesAndOutput) {
             set(fen);
             DriverRun r = drive_depth(7);
             out[run] = without_times(r.out);
-            nodes[run] = NODE_COUNT;
+            nodes[run] = SEARCH.nodes;
             best[run] = r.best;
         }
         EXPECT_EQ(out[0], out[1]) << fen;
