@@ -45,9 +45,8 @@ void bench(int depth) {
     for (const char* fen : BENCH_POSITIONS) {
         pos->set_fen(fen);
         std::cout << pos->get_fen() << std::endl;
-        search_driver(*pos, limits);
+        signature += search_driver(*pos, limits).nodes;
         std::cout << std::endl;
-        signature += SEARCH.nodes;
     }
     const int64_t elapsed = clock_micros() - start;
 

@@ -103,7 +103,7 @@ Move fallback_move(const Position& pos) {
 // or "0000" when there is none.
 void go(Position& pos, std::istream& in) {
     const SearchLimits limits = parse_go(in, pos.turn);
-    Move best = search_driver(pos, limits);
+    Move best = search_driver(pos, limits).best;
     if (!is_legal(pos, best)) best = fallback_move(pos);
     std::cout << "bestmove " << (best ? move_to_string(best) : "0000") << std::endl;
 }

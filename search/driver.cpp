@@ -103,7 +103,7 @@ void recentre_window(AspirationWindow& w, int v, int d) {
     }
 }
 
-Move search_driver(Position& pos, const SearchLimits& limits) {
+SearchResult search_driver(Position& pos, const SearchLimits& limits) {
     SEARCH.start(limits);
     SearchFrame frames[SEARCH_FRAME_COUNT];
     reset_frames(frames);
@@ -124,9 +124,9 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
             try {
                 v = search(pos, w.alpha, w.beta, d, NODE_PV, frames);
             } catch (const AbortSearch&) {
-                return best;
+                return {best, SEARCH.nodes};
             } catch (const ForcedMove&) {
-                return frames[0].best;
+                return {frames[0].best, SEARCH.nodes};
             }
             std::cout << "info score cp " << v << " depth " << d << " nodes " << SEARCH.nodes << " time "
                       << SEARCH.elapsed_ms();
@@ -146,5 +146,5 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
         write_pv(pos, root_legal ? root_best : 0);
         std::cout << std::endl;
     }
-    return best;
+    return {best, SEARCH.nodes};
 }

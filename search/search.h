@@ -121,5 +121,10 @@ bool answers_threat(const Position& pos, Move m, Move threat);
 // Milliseconds an iteration may use: the normal budget, halved after a previous best move that
 // wins material, but never down to 0 (no limit) from a budget of at least 1.
 int iteration_allowance(int budget_normal, bool winning_best);
-// Searches the position under the limits, printing progress lines; returns the best move or 0.
-Move search_driver(Position& pos, const SearchLimits& limits);
+// What a search found: its best move (0 when it has none) and the nodes it counted.
+struct SearchResult {
+    Move best;
+    uint64_t nodes;
+};
+// Searches the position under the limits, printing progress lines.
+SearchResult search_driver(Position& pos, const SearchLimits& limits);

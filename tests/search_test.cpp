@@ -33,6 +33,7 @@ constexpr int ENTRY_EVAL = 33;  // eval carried by planted hash entries
 
 struct DriverRun {
     Move best;
+    uint64_t nodes;
     std::string out;
 };
 
@@ -186,8 +187,8 @@ protected:
 
     DriverRun drive(const SearchLimits& limits) {
         testing::internal::CaptureStdout();
-        Move best = search_driver(pos, limits);
-        return {best, testing::internal::GetCapturedStdout()};
+        const SearchResult result = search_driver(pos, limits);
+        return {result.best, result.nodes, testing::internal::GetCapturedStdout()};
     }
 
     DriverRun drive_depth(int depth) {
@@ -241,8 +242,7 @@ TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
         const PlyState* before = pos.cur;
         SearchLimits limits;
         limits.nodes = c.limit;
-        drive(limits);
-        EXPECT_EQ(SEARCH.nodes, c.stop) << "limit " << c.limit;
+        EXPECT_EQ(drive(limits).nodes, c.stop) << "limit " << c.limit;
         EXPECT_EQ(pos.cur, before) << "limit " << c.limit;
         EXPECT_EQ(pos.get_fen(), START_FEN);
     }
@@ -896,7 +896,7 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
             }
         }
         EXPECT_EQ(depth, c.depth) << c.fen;
-        EXPECT_EQ(last_nodes, SEARCH.nodes) << c.fen;
+        EXPECT_EQ(last_nodes, r.nodes) << c.fen;
         // The last line's variation starts with the returned move; every move in it is legal in turn.
         std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
         std::string text;
@@ -994,7 +994,7 @@ TEST_F(SearchTest, SameSearchGivesSameNodesAndOutput) {
             set(fen);
             DriverRun r = drive_depth(7);
             out[run] = without_times(r.out);
-            nodes[run] = SEARCH.nodes;
+            nodes[run] = r.nodes;
             best[run] = r.best;
         }
         EXPECT_EQ(out[0], out[1]) << fen;
