@@ -7,7 +7,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 
 SearchState SEARCH;

@@ -1,5 +1,5 @@
 // Node counting and the limit test, the quiescence search and the principal-variation search.
-#include "search/search.h"
+#include "search/search_internal.h"
 
 #include <algorithm>
 #include <cstdlib>

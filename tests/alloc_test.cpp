@@ -10,7 +10,7 @@
 #include "frontend/perft.h"
 #include "frontend/uci.h"
 #include "search/order.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 #include "tests/board_util.h"
 

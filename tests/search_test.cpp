@@ -13,7 +13,7 @@
 #include "board/notation.h"
 #include "eval/eval.h"
 #include "frontend/uci.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 #include "tests/test_util.h"
 
