@@ -176,8 +176,6 @@ bool UciSession::handle_line(const std::string& line) {
     return true;
 }
 
-// Keys of the side to move only; a key whose word is not a number reads 0 and ends the line,
-// a key at the end of the line leaves its field.
 SearchLimits parse_go(std::istream& in, Colour side) {
     SearchLimits limits;
     const struct {
@@ -212,7 +210,6 @@ SearchLimits parse_go(const std::string& words, Colour side) {
     return parse_go(in, side);
 }
 
-// Negative numbers clamp to the minimum and numbers too large for 64 bits to the maximum.
 bool read_hash_mb(std::istream& in, uint64_t& mb) {
     long long n = 0;
     if (!value_follows(in)) return false;

@@ -29,14 +29,16 @@ struct HistoryTable {
 
     // Entry of the side to move, the piece on the move's from-square and its to-square.
     int get(const Position& pos, Move m) const;
-    // Adds bonus to that entry; halves the whole table when its magnitude exceeds 1999.
+    // Adds bonus to that entry; halves the whole table when the entry's magnitude reaches HISTORY_LIMIT.
     void add(const Position& pos, Move m, int bonus);
     // Zeroes all entries.
     void clear();
 };
 extern HistoryTable HISTORY;
 
-// Cheap ordering score of a capture, en-passant capture or promotion.
+// Cheap ordering score of a capture, en-passant capture or promotion: 8 times the captured piece's
+// VICTIM_VALUE (plus the promoted piece's less 1) plus the mover's ATTACKER_BONUS; 9 to 60 for
+// legal moves.
 int capture_order_score(const Position& pos, Move m);
 
 struct MoveOrderer {
@@ -61,7 +63,10 @@ struct MoveOrderer {
               HistoryTable* hist);
     // Scores the generated moves.
     void score_all();
-    // Sets entry i's ordering score (and its exchange value where that decides the score).
+    // Sets entry i's ordering score: ORDER_TT_MOVE for the hash move; for a tactical move its cheap
+    // score when the generation is not GEN_ALL, ORDER_CAPTURE_BASE plus that at an ALL node, else its
+    // exchange value (also kept in sees[i]) moved ORDER_CAPTURE_BASE away from 0; for a quiet move
+    // ORDER_KILLER_1 or ORDER_KILLER_2 for the killers, else its history.
     void score(int i);
     // Best remaining move (first of equal scores) with its exchange value where scoring computed
     // it, else UNKNOWN_SEE; 0 when exhausted.
