@@ -6,7 +6,8 @@
 
 #include "board/position.h"
 
-// Deepest iteration of the driver.
+// Deepest iteration of the driver, and the ply beyond which the full-width search hands over to
+// quiescence.
 constexpr int MAX_SEARCH_PLY = 127;
 
 // "go" limits; zero fields are absent limits.
