@@ -8,8 +8,7 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-// [row]: positions searched by the bench, in order; rows 1-3 lack the counters, rows 18-21 also
-// the castling and en-passant fields.
+// Rows 1-3 lack the counters, rows 18-21 also the castling and en-passant fields.
 const char* const BENCH_POSITIONS[BENCH_POSITION_COUNT] = {
     "r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
@@ -45,9 +44,8 @@ void bench(int depth) {
     for (const char* fen : BENCH_POSITIONS) {
         pos->set_fen(fen);
         std::cout << pos->get_fen() << std::endl;
-        search_driver(*pos, limits);
+        signature += search_driver(*pos, limits).nodes;
         std::cout << std::endl;
-        signature += NODE_COUNT;
     }
     const int64_t elapsed = clock_micros() - start;
 

@@ -2,17 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/bitboard.h"
-#include "board/psq.h"
+#include "board/tables.h"
 #include "frontend/bench.h"
 #include "frontend/perft.h"
 #include "frontend/uci.h"
 
 // Exit status: 0, except 1 when the perft suite finds a wrong count.
 int main(int argc, char** argv) {
-    init_bitboards();
-    init_psq();
-    init_distance();
+    init_tables();
 
     if (argc == 3) {
         if (std::strcmp(argv[1], "bench") == 0) {

@@ -10,7 +10,6 @@
 #include "board/notation.h"
 #include "search/search.h"
 
-// Rows {FEN, depth, leaves}; a row without FEN ends the table.
 const PerftTest PERFT_TESTS[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6, 119060324},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5, 193690690},
@@ -19,7 +18,6 @@ const PerftTest PERFT_TESTS[] = {
     {nullptr, 0, 0},
 };
 
-// Rows {FEN, move, exchange value}; a row without FEN ends the table.
 const SeeTest SEE_TESTS[] = {
     {"k6K/8/4b3/8/3N4/8/8/8 w - -", "d4e6", 325},
     {"k6K/3p4/4b3/8/3N4/8/8/8 w - -", "d4e6", 0},
@@ -33,8 +31,6 @@ const SeeTest SEE_TESTS[] = {
     {nullptr, nullptr, 0},
 };
 
-// Leaves of the legal-move tree below pos to depth (1 for depth 0 or less); at ply 0 one line per root
-// move, after its subtree has been counted.
 uint64_t perft(Position& pos, int depth, int ply) {
     if (depth < 1) return 1;
     Move list[MAX_MOVES];
@@ -55,8 +51,6 @@ uint64_t perft(Position& pos, int depth, int ply) {
     return sum;
 }
 
-// True when every row's leaf count matches; the first mismatch reports "Incorrect perft" on standard
-// error and ends the run without the speed line. The speed is timed by the monotonic clock.
 bool test_perft(const PerftTest* tests) {
     const auto pos = std::make_unique<Position>();
     const int64_t start = clock_micros();
@@ -80,8 +74,6 @@ bool test_perft(const PerftTest* tests) {
     return true;
 }
 
-// True when every row's exchange value matches; a mismatch prints the board, the value found and the
-// value expected.
 bool test_see(const SeeTest* tests) {
     const auto pos = std::make_unique<Position>();
     for (const SeeTest* t = tests; t->fen; ++t) {

@@ -103,7 +103,7 @@ Move fallback_move(const Position& pos) {
 // or "0000" when there is none.
 void go(Position& pos, std::istream& in) {
     const SearchLimits limits = parse_go(in, pos.turn);
-    Move best = search_driver(pos, limits);
+    Move best = search_driver(pos, limits).best;
     if (!is_legal(pos, best)) best = fallback_move(pos);
     std::cout << "bestmove " << (best ? move_to_string(best) : "0000") << std::endl;
 }
@@ -134,11 +134,11 @@ bool read_line(std::istream& in, std::string& line, bool& too_long) {
     too_long = false;
     std::streambuf* buf = in.rdbuf();
     if (!buf) return false;
-    int c = buf->sbumpc();
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = buf->sbumpc()) {
+    int byte = buf->sbumpc();
+    if (byte == EOF) return false;
+    for (; byte != EOF && byte != '\n'; byte = buf->sbumpc()) {
         if (line.size() < MAX_LINE_LENGTH)
-            line.push_back(char(c));
+            line.push_back(char(byte));
         else
             too_long = true;
     }
@@ -176,8 +176,6 @@ bool UciSession::handle_line(const std::string& line) {
     return true;
 }
 
-// Keys of the side to move only; a key whose word is not a number reads 0 and ends the line,
-// a key at the end of the line leaves its field.
 SearchLimits parse_go(std::istream& in, Colour side) {
     SearchLimits limits;
     const struct {
@@ -212,7 +210,6 @@ SearchLimits parse_go(const std::string& words, Colour side) {
     return parse_go(in, side);
 }
 
-// Negative numbers clamp to the minimum and numbers too large for 64 bits to the maximum.
 bool read_hash_mb(std::istream& in, uint64_t& mb) {
     long long n = 0;
     if (!value_follows(in)) return false;

@@ -30,11 +30,14 @@ struct UciSession {
     bool handle_line(const std::string& line);
 };
 
-// The "go" limits read from the words after "go", for the side to move.
+// The "go" limits read from the words after "go", for the side to move: the other side's clock
+// keys are passed over, a key whose word is not a number reads 0 and ends the words, a key at the
+// end leaves its field.
 SearchLimits parse_go(std::istream& words, Colour side);
 // The same, read from text.
 SearchLimits parse_go(const std::string& words, Colour side);
-// Reads the "Hash" value in megabytes, clamped to HASH_MB_MIN..HASH_MB_MAX; false when it is not a number.
+// Reads the "Hash" value in megabytes, clamped to HASH_MB_MIN..HASH_MB_MAX (a number too large for
+// 64 bits reads as the maximum); false when it is not a number.
 bool read_hash_mb(std::istream& words, uint64_t& mb);
 
 // Reads commands from standard input until "quit" or the end of input.

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SearchLimits limits;
     limits.depth = 1;
     limits.nodes = 4096;
-    const Move best = search_driver(POS, limits);
+    const Move best = search_driver(POS, limits).best;
     fuzz_require(POS.get_fen() == fen && POS.key_ok(), "the search leaves the position as it found it", fen);
-    fuzz_require(best == 0 || is_legal(POS, best), "the search returns a legal move", fen + " / " + move_to_string(best));
+    fuzz_require(best == 0 || is_legal(POS, best), "the search returns a legal move",
+                 fen + " / " + move_to_string(best));
     return 0;
 }

@@ -8,8 +8,7 @@
 #include <streambuf>
 #include <string>
 
-#include "board/bitboard.h"
-#include "board/psq.h"
+#include "board/tables.h"
 
 // Discards everything written to it.
 struct NullBuffer : std::streambuf {
@@ -20,9 +19,7 @@ struct NullBuffer : std::streambuf {
 // Fills the engine's tables once and sends standard output to the sink.
 inline void fuzz_setup() {
     static NullBuffer sink;
-    init_bitboards();
-    init_psq();
-    init_distance();
+    init_tables();
     std::cout.rdbuf(&sink);
 }
 

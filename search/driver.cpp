@@ -7,11 +7,10 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 
-int BUDGET_NORMAL = 0;
-int BUDGET_MAX = 0;
+SearchState SEARCH;
 
 namespace {
 
@@ -46,7 +45,24 @@ int64_t clock_micros() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t elapsed_ms() { return (clock_micros() - SEARCH_START) / 1000; }
+void SearchState::start(const SearchLimits& limits) {
+    start_time = clock_micros();
+    nodes = 0;
+    node_limit = limits.nodes;
+    allowance = 0;
+    if (limits.movetime > 0) {
+        budget_normal = budget_max = limits.movetime;
+    } else if (limits.time > 0 || limits.inc > 0) {
+        const int64_t mtg = limits.movestogo > 0 ? limits.movestogo : DEFAULT_MOVESTOGO;
+        const int64_t time = limits.time, inc = limits.inc;
+        budget_normal = clock_budget(time, time / mtg + inc);
+        budget_max = clock_budget(time, time / (mtg / 2 + 1) + inc);
+    } else {
+        budget_normal = budget_max = 0;
+    }
+}
+
+int64_t SearchState::elapsed_ms() const { return (clock_micros() - start_time) / 1000; }
 
 void reset_frames(SearchFrame* frames) {
     for (int i = 0; i < SEARCH_FRAME_COUNT; ++i) {
@@ -57,19 +73,6 @@ void reset_frames(SearchFrame* frames) {
         f.reduction = 0;
         f.eval = 0;
         f.in_iid = f.after_null = false;
-    }
-}
-
-void compute_budgets(const SearchLimits& limits) {
-    if (limits.movetime > 0) {
-        BUDGET_NORMAL = BUDGET_MAX = limits.movetime;
-    } else if (limits.time > 0 || limits.inc > 0) {
-        const int64_t mtg = limits.movestogo > 0 ? limits.movestogo : DEFAULT_MOVESTOGO;
-        const int64_t time = limits.time, inc = limits.inc;
-        BUDGET_NORMAL = clock_budget(time, time / mtg + inc);
-        BUDGET_MAX = clock_budget(time, time / (mtg / 2 + 1) + inc);
-    } else {
-        BUDGET_NORMAL = BUDGET_MAX = 0;
     }
 }
 
@@ -100,13 +103,10 @@ void recentre_window(AspirationWindow& w, int v, int d) {
     }
 }
 
-Move search_driver(Position& pos, const SearchLimits& limits) {
-    SEARCH_START = clock_micros();
+SearchResult search_driver(Position& pos, const SearchLimits& limits) {
+    SEARCH.start(limits);
     SearchFrame frames[SEARCH_FRAME_COUNT];
     reset_frames(frames);
-    NODE_COUNT = 0;
-    NODE_LIMIT = limits.nodes;
-    compute_budgets(limits);
     HISTORY.clear();
     TT.new_search();
     pos.root = pos.cur;
@@ -116,7 +116,7 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
     AspirationWindow w;
 
     for (int d = 1; d <= deepest; ++d) {
-        ALLOWANCE = iteration_allowance(BUDGET_NORMAL, best && pos.see(best) > 0);
+        SEARCH.allowance = iteration_allowance(SEARCH.budget_normal, best && pos.see(best) > 0);
         w.delta = ASPIRATION_DELTA;
 
         int v;
@@ -124,16 +124,16 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
             try {
                 v = search(pos, w.alpha, w.beta, d, NODE_PV, frames);
             } catch (const AbortSearch&) {
-                return best;
+                return {best, SEARCH.nodes};
             } catch (const ForcedMove&) {
-                return frames[0].best;
+                return {frames[0].best, SEARCH.nodes};
             }
-            std::cout << "info score cp " << v << " depth " << d << " nodes " << NODE_COUNT << " time "
-                      << elapsed_ms();
+            std::cout << "info score cp " << v << " depth " << d << " nodes " << SEARCH.nodes << " time "
+                      << SEARCH.elapsed_ms();
             WindowResult r = widen_window(w, v);
             if (r == WINDOW_INSIDE) break;
             std::cout << (r == WINDOW_FAIL_LOW ? " upperbound" : " lowerbound") << std::endl;
-            ALLOWANCE = BUDGET_MAX;
+            SEARCH.allowance = SEARCH.budget_max;
         }
 
         recentre_window(w, v, d);
@@ -146,5 +146,5 @@ Move search_driver(Position& pos, const SearchLimits& limits) {
         write_pv(pos, root_legal ? root_best : 0);
         std::cout << std::endl;
     }
-    return best;
+    return {best, SEARCH.nodes};
 }

@@ -12,13 +12,11 @@ const int ATTACKER_BONUS[6] = {4, 3, 3, 2, 1, 5};
 
 HistoryTable HISTORY;
 
-// History value of the move for the side to move in pos.
 int HistoryTable::get(const Position& pos, Move m) const {
     assert(pos.piece_on[move_from(m)] != NO_PIECE);
     return table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
 }
 
-// Adds bonus to the move's entry; an entry beyond 1999 in magnitude halves the whole table.
 void HistoryTable::add(const Position& pos, Move m, int bonus) {
     assert(pos.piece_on[move_from(m)] != NO_PIECE);
     int& entry = table[pos.turn][pos.piece_on[move_from(m)]][move_to(m)];
@@ -36,7 +34,6 @@ void HistoryTable::clear() {
             for (int& v : by_square) v = 0;
 }
 
-// Victim-and-attacker score of a capture, en-passant capture or promotion (9 to 60 for legal moves).
 int capture_order_score(const Position& pos, Move m) {
     const int kind = move_kind(m);
     const int victim = kind == MOVE_EN_PASSANT ? VICTIM_VALUE[PAWN] : VICTIM_VALUE[pos.piece_on[move_to(m)]];
@@ -44,7 +41,7 @@ int capture_order_score(const Position& pos, Move m) {
     return 8 * (victim + promotion) + ATTACKER_BONUS[pos.piece_on[move_from(m)]];
 }
 
-void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Move hash_move, int type,
+void MoveOrderer::init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,
                        HistoryTable* hist) {
     pos = &p;
     gen_mode = mode;
@@ -55,7 +52,7 @@ void MoveOrderer::init(const Position& p, int mode, const Move* killer_moves, Mo
     index = 0;
     if (p.cur->checkers) gen_mode = GEN_ALL;
 
-    count = int(gen_moves(p, GenMode(gen_mode), moves) - moves);
+    count = int(gen_moves(p, gen_mode, moves) - moves);
     // Entries from count on are left as they are: next and previous read only below count.
     score_all();
 }
@@ -64,8 +61,6 @@ void MoveOrderer::score_all() {
     for (int i = 0; i < count; ++i) score(i);
 }
 
-// Ordering score: hash move first, then tactical moves by exchange value or the cheap score,
-// then killers and quiet moves by history.
 void MoveOrderer::score(int i) {
     const Move m = moves[i];
     sees[i] = UNKNOWN_SEE;
@@ -96,8 +91,6 @@ void MoveOrderer::score(int i) {
 static_assert((MAX_MOVES & (MAX_MOVES - 1)) == 0 && ORDER_TT_MOVE <= INT_MAX / MAX_MOVES,
               "picking's keys need a power-of-two move count and scores that fit when scaled by it");
 
-// The best remaining move, the first of equal scores; its exchange value, where scoring
-// computed it, goes to see (UNKNOWN_SEE otherwise).
 Move MoveOrderer::next(int& see) {
     if (index >= count) return 0;
     // One reduction the compiler can vectorise: score * MAX_MOVES - entry number is highest for
@@ -120,7 +113,6 @@ Move MoveOrderer::next(int& see) {
     return chosen;
 }
 
-// The move handed out last that has not been stepped back over yet; 0 at the start.
 Move MoveOrderer::previous() {
     if (index <= 0) return 0;
     --index;

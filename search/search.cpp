@@ -1,5 +1,5 @@
 // Node counting and the limit test, the quiescence search and the principal-variation search.
-#include "search/search.h"
+#include "search/search_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,17 +9,9 @@
 #include "eval/eval.h"
 #include "search/tt.h"
 
-uint64_t NODE_COUNT = 0;
-uint64_t NODE_LIMIT = 0;
-int64_t SEARCH_START = 0;
-int ALLOWANCE = 0;
-
 namespace {
 
 constexpr int LAST_FRAME = SEARCH_FRAME_COUNT - 1;
-
-// Child's node type for the first move of a full-width node: PV stays PV, CUT and ALL swap.
-inline int first_child_type(int node_type) { return -node_type; }
 
 // True when the node must end at once: it stands on the last frame of the array, or a
 // further record would not fit on the position's stack.
@@ -30,7 +22,7 @@ inline bool out_of_room(const Position& pos, const SearchFrame* frame) {
 // True when a hash entry's score s may end the node: at a PV node an exact entry deep enough; at a
 // CUT or ALL node an entry whose bound points the right way and that is deep enough or a mate score
 // beyond the window.
-inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta, int node_type) {
+inline bool bound_cuts(const TTEntry& e, int s, int depth, int beta, NodeType node_type) {
     if (node_type == NODE_PV) return e.depth >= depth && e.bound() == BOUND_EXACT;
     bool usable = e.depth >= depth || s >= std::max(beta, MATE_BOUND + 1) || s < std::min(beta, -(MATE_BOUND + 1));
     if (!usable) return false;
@@ -65,8 +57,8 @@ inline Bitboard threatened_pieces(const Position& pos) {
 
 // The orderer's next move with its exchange value where scoring computed it (else UNKNOWN_SEE),
 // recorded as the frame's move; 0 (also recorded) once the list has run out.
-inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& see) {
-    frame->move = mo.next(see);
+inline Move pick(MoveOrderer& mo, SearchFrame* frame, int& known_see) {
+    frame->move = mo.next(known_see);
     return frame->move;
 }
 
@@ -107,10 +99,10 @@ inline bool bad_move(const Position& pos, Move m, bool tactical, ExchangeValue& 
 }  // namespace
 
 void poll_limits(Position& pos) {
-    ++NODE_COUNT;
-    if (NODE_COUNT % POLL_INTERVAL != 0) return;
-    if (NODE_LIMIT != 0 && NODE_COUNT >= NODE_LIMIT) throw_abort_search(pos);
-    if (ALLOWANCE != 0 && elapsed_ms() > ALLOWANCE) throw_abort_search(pos);
+    ++SEARCH.nodes;
+    if (SEARCH.nodes % POLL_INTERVAL != 0) return;
+    if (SEARCH.node_limit != 0 && SEARCH.nodes >= SEARCH.node_limit) throw_abort_search(pos);
+    if (SEARCH.allowance != 0 && SEARCH.elapsed_ms() > SEARCH.allowance) throw_abort_search(pos);
 }
 
 void throw_abort_search(Position& pos) {
@@ -118,7 +110,7 @@ void throw_abort_search(Position& pos) {
     throw AbortSearch();
 }
 
-int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame) {
     poll_limits(pos);
     if (out_of_room(pos, frame)) return evaluate(pos) + TEMPO;
 
@@ -184,7 +176,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, Search
             v = frame->eval + see();
         } else {
             pos.play(m);
-            v = -qsearch(pos, -beta, -a, depth - 1, -node_type, frame + 1);
+            v = -qsearch(pos, -beta, -a, depth - 1, swap_cut_all(node_type), frame + 1);
             pos.undo();
         }
         if (v > best) {
@@ -212,7 +204,7 @@ bool answers_threat(const Position& pos, Move m, Move threat) {
     return (attacks_from(p, to, pos.cur->occupancy) & square_bb(tto)) != 0;
 }
 
-int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame) {
+int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame) {
     // Node entry: quiescence hand-over, counting, draw, mate distance, hash table.
     if (depth <= 0 || frame->ply > MAX_SEARCH_PLY) return qsearch(pos, alpha, beta, depth, node_type, frame);
     poll_limits(pos);
@@ -252,10 +244,10 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         const int margin = EVAL_PRUNE_MARGIN[depth];
         if (eval + TEMPO >= beta + margin && has_pieces && !more_than_one(threatened_pieces(pos)))
             return eval + TEMPO - margin;
-        const int m = beta - RAZOR_MARGIN[depth];
-        if (eval < m) {
-            int v = qsearch(pos, m - 1, m, 0, NODE_ALL, frame + 1);
-            if (v < m) return v + TEMPO;
+        const int razor_beta = beta - RAZOR_MARGIN[depth];
+        if (eval < razor_beta) {
+            int v = qsearch(pos, razor_beta - 1, razor_beta, 0, NODE_ALL, frame + 1);
+            if (v < razor_beta) return v + TEMPO;
         }
     }
 
@@ -332,7 +324,7 @@ int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchF
         if (picks == 1) {
             frame->reduction = 0;
             pos.play(m);
-            v = -search(pos, -beta, -alpha, new_depth, first_child_type(node_type), frame + 1);
+            v = -search(pos, -beta, -alpha, new_depth, swap_cut_all(node_type), frame + 1);
         } else {
             int r = 0;
             if (!special && bad_move(pos, m, tactical, see)) {

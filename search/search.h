@@ -1,63 +1,14 @@
-// The search: limits and abort, quiescence search, principal-variation search, driver.
-//
-// Contract: search and qsearch leave the position as they found it, unless AbortSearch
-// (node or time limit; every move is taken back to the root record before it is thrown) or
-// ForcedMove (a root with one legal move, nothing played) leaves them; only search_driver
-// catches either. A node at ply p works on frame p of the driver's array and hands frame
-// p + 1 to its children; no frame outside the array and no record beyond the position's
-// stack is ever touched.
+// The search as the front end sees it: the "go" limits, the driver and what it found, the clock.
+// The search's own files and the tests reach its internals through search/search_internal.h.
 #pragma once
 
+#include <cstdint>
+
 #include "board/position.h"
-#include "search/order.h"
 
-// Side-to-move bonus added where the search uses a static evaluation as a score.
-constexpr int TEMPO = 4;
-// Deepest iteration, and the ply beyond which the full-width search hands over to quiescence.
+// Deepest iteration of the driver, and the ply beyond which the full-width search hands over to
+// quiescence.
 constexpr int MAX_SEARCH_PLY = 127;
-// Frames of a search's array before the spare ones below.
-constexpr int SEARCH_STACK_SIZE = 137;
-// Frames beyond SEARCH_STACK_SIZE for the deepest quiescence and check lines; a node on
-// the last frame returns its static evaluation instead of searching further.
-constexpr int SEARCH_STACK_SPARE = 64;
-// Nodes between two tests of the node and time limits.
-constexpr int POLL_INTERVAL = 1024;
-// Margin added to the static evaluation and the victim's value for quiescence futility pruning.
-constexpr int QSEARCH_FUTILITY_MARGIN = 50;
-// Quiescence depth below which a move, out of check, scores the evaluation plus its exchange value unplayed.
-constexpr int QSEARCH_SEE_ONLY_DEPTH = -7;
-// Moves left to the time control when "go" names none.
-constexpr int DEFAULT_MOVESTOGO = 30;
-// Milliseconds every clock budget keeps back (a budget is never below 1).
-constexpr int TIME_RESERVE = 100;
-// First half-width of the aspiration window, in centipawns.
-constexpr int ASPIRATION_DELTA = 16;
-// Most moves of a printed principal variation.
-constexpr int MAX_PV_MOVES = 128;
-// Frames in the array of one search: plies 0 to SEARCH_FRAME_COUNT - 1.
-constexpr int SEARCH_FRAME_COUNT = SEARCH_STACK_SIZE + SEARCH_STACK_SPARE;
-// [depth 0..3]: how far the static evaluation must clear beta for eval pruning.
-inline constexpr int EVAL_PRUNE_MARGIN[4] = {0, 100, 325, 1000};
-// [depth 0..3]: how far below beta the static evaluation must lie for razoring.
-inline constexpr int RAZOR_MARGIN[4] = {0, 200, 250, 300};
-// How far the static evaluation must clear beta for one more ply of null-move reduction; a margin of
-// its own that only happens to equal a pawn's opening value.
-constexpr int NULL_MOVE_DEEPER_MARGIN = 85;
-// How near beta the static evaluation of an ALL node must come for internal iterative deepening; a
-// margin of its own, like the one above.
-constexpr int IID_ALL_MARGIN = 85;
-
-// Per-ply record of the running search; frame i belongs to ply i.
-struct SearchFrame {
-    Move move;        // move being searched from this ply
-    Move best;        // best move of the node so far
-    Move killer[2];   // killer moves of this ply, killer[0] the more recent
-    int ply;          // distance from the root, the frame's index
-    int reduction;    // reduction of the move being searched; the child reads it
-    int eval;         // static evaluation without TEMPO (-32767 in check)
-    bool in_iid;      // set while the node runs internal iterative deepening
-    bool after_null;  // set by the parent around its null-move search
-};
 
 // "go" limits; zero fields are absent limits.
 struct SearchLimits {
@@ -69,54 +20,19 @@ struct SearchLimits {
     uint64_t nodes = 0;
 };
 
-extern uint64_t NODE_COUNT;
-extern uint64_t NODE_LIMIT;
-extern int64_t SEARCH_START;   // monotonic clock, microseconds
-extern int ALLOWANCE;          // ms the running iteration may use, 0 = no limit
-// ms an iteration may use normally, and after a failed aspiration window; 0 = no limit.
-extern int BUDGET_NORMAL;
-extern int BUDGET_MAX;
-
-struct AbortSearch {};
-struct ForcedMove {};
-
-// Sets every frame of a search's array (SEARCH_FRAME_COUNT frames) to its start state.
-void reset_frames(SearchFrame* frames);
-
-// Aspiration window of the root search and its current half-width.
-struct AspirationWindow {
-    int alpha = -INFINITE_SCORE;
-    int beta = INFINITE_SCORE;
-    int delta = ASPIRATION_DELTA;
+// What a search found: its best move (0 when it has none) and the nodes it counted.
+struct SearchResult {
+    Move best;
+    uint64_t nodes;
 };
-enum WindowResult : int { WINDOW_INSIDE, WINDOW_FAIL_LOW, WINDOW_FAIL_HIGH };
-// Where the root score v falls; after a failure the failing side is widened by delta and
-// delta doubled.
-WindowResult widen_window(AspirationWindow& w, int v);
-// The window of the next depth after the score v inside the window of depth d.
-void recentre_window(AspirationWindow& w, int v, int d);
+
+// Searches the position from its current record, made its root, by iterations of depth 1 up to
+// limits.depth (MAX_SEARCH_PLY when that is 0 or deeper). Each search of an iteration prints
+// "info score cp S depth D nodes N time MS" and then " upperbound" or " lowerbound" when S left
+// the window, else " pv" and the principal variation. A root with one legal move returns that
+// move after its first search, printing nothing; a node or time limit returns the move of the
+// last finished iteration (0 before the first). The position is left as it was found.
+SearchResult search_driver(Position& pos, const SearchLimits& limits);
 
 // Monotonic clock in microseconds.
 int64_t clock_micros();
-// Milliseconds since SEARCH_START.
-int64_t elapsed_ms();
-
-// Counts a node; every POLL_INTERVAL nodes tests the node and time limits.
-void poll_limits(Position& pos);
-// Takes every move back to the root record, then throws AbortSearch.
-[[noreturn]] void throw_abort_search(Position& pos);
-
-// Quiescence search; score from the side to move's view, fail-soft.
-int qsearch(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
-// Principal-variation search; score from the side to move's view, fail-soft.
-int search(Position& pos, int alpha, int beta, int depth, int node_type, SearchFrame* frame);
-// True when the move meets the threat move found by the null-move search.
-bool answers_threat(const Position& pos, Move m, Move threat);
-
-// Sets BUDGET_NORMAL and BUDGET_MAX from the limits.
-void compute_budgets(const SearchLimits& limits);
-// Milliseconds an iteration may use: the normal budget, halved after a previous best move that
-// wins material, but never down to 0 (no limit) from a budget of at least 1.
-int iteration_allowance(int budget_normal, bool winning_best);
-// Searches the position under the limits, printing progress lines; returns the best move or 0.
-Move search_driver(Position& pos, const SearchLimits& limits);

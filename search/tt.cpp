@@ -87,7 +87,6 @@ bool key_matches(const TTEntry& e, uint64_t key) { return ((key ^ e.key_bound) &
 
 }  // namespace
 
-// Clusters of a table of the given byte count (largest power of two within bytes / 64, at least 1).
 uint64_t tt_cluster_count_for(uint64_t bytes) {
     uint64_t n = bytes / CLUSTER_BYTES;
     if (n == 0) return 1;
@@ -103,8 +102,6 @@ TranspositionTable::~TranspositionTable() {
     cluster_count = 0;
 }
 
-// True when the table now holds the requested size; else it keeps its previous storage
-// (cleared), or, having had none, the largest power of two of clusters it could obtain.
 bool TranspositionTable::resize(uint64_t bytes) {
     const uint64_t wanted = tt_cluster_count_for(bytes);
     const ClusterBlock fresh = allocate_clusters(wanted);
@@ -135,7 +132,6 @@ bool TranspositionTable::resize(uint64_t bytes) {
     return false;
 }
 
-// Zeroes every entry in one pass and resets the generation.
 void TranspositionTable::clear() {
     if (clusters) std::memset(static_cast<void*>(clusters), 0, size_t(cluster_count * CLUSTER_BYTES));
     generation = 0;
@@ -143,8 +139,6 @@ void TranspositionTable::clear() {
 
 void TranspositionTable::new_search() { generation = uint8_t(generation + 1); }
 
-// The first entry of the key's cluster, slot 0 to 3, that matches the key; nullptr when none
-// does or when the table holds no storage.
 TTEntry* TranspositionTable::probe(uint64_t key) const {
     if (cluster_count == 0) return nullptr;
     TTEntry* slot = clusters[key & (cluster_count - 1)].entry;
@@ -153,8 +147,6 @@ TTEntry* TranspositionTable::probe(uint64_t key) const {
     return nullptr;
 }
 
-// Writes the key's entry: into the first empty or matching slot (keeping its move when move
-// is 0), else over the slot the sequential replacement rule picks.
 void TranspositionTable::store(uint64_t key, Bound bound, int depth, int score, int eval, Move move) {
     if (cluster_count == 0) return;
     TTEntry* slot = clusters[key & (cluster_count - 1)].entry;
@@ -187,14 +179,12 @@ void TranspositionTable::store(uint64_t key, Bound bound, int depth, int score, 
     chosen->move = move;
 }
 
-// Mate scores made relative to the storing node at distance ply from the root.
 int score_to_tt(int score, int ply) {
     if (score > MATE_BOUND) return score + ply;
     if (score < -MATE_BOUND) return score - ply;
     return score;
 }
 
-// Stored mate scores made relative to the root again, for a node at distance ply.
 int score_from_tt(int stored, int ply) {
     if (stored > MATE_BOUND) return stored - ply;
     if (stored < -MATE_BOUND) return stored + ply;

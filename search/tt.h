@@ -35,13 +35,14 @@ struct TranspositionTable {
 
     // Sizes the table to the largest power of two of clusters within bytes (at least one)
     // and clears it. Returns false when that storage could not be obtained; the table then
-    // keeps its previous storage, or the largest smaller one it could get.
+    // keeps its previous storage, cleared, or, having had none, the largest smaller one it could get.
     bool resize(uint64_t bytes);
     // Zeroes every entry and the generation.
     void clear();
     // Starts a new search generation (wraps from 255 to 0).
     void new_search();
-    // The first entry of the key's cluster that matches the key, or nullptr.
+    // The first entry of the key's cluster (slot 0 to 3) that matches the key; nullptr when none
+    // does or the table holds no storage.
     TTEntry* probe(uint64_t key) const;
     // Asks the processor to start loading the key's cluster; changes nothing. Called as soon
     // as a child's key is known, so that the child's probe finds the line in cache.
@@ -52,8 +53,9 @@ struct TranspositionTable {
         (void)key;
 #endif
     }
-    // Writes one entry of the key's cluster by the replacement rule; score already in stored form.
-    // Depth, score and eval are saturated to their field ranges.
+    // Writes the key's entry, score already in stored form: into the first empty or matching slot
+    // of its cluster (keeping that slot's move when move is 0), else over the slot the sequential
+    // replacement rule picks. Depth, score and eval are saturated to their field ranges.
     void store(uint64_t key, Bound bound, int depth, int score, int eval, Move move);
 };
 

@@ -10,7 +10,7 @@
 #include "frontend/perft.h"
 #include "frontend/uci.h"
 #include "search/order.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 #include "tests/board_util.h"
 
@@ -76,11 +76,10 @@ uint64_t search_nodes(Position& pos, int depth) {
     reset_frames(frames);
     TT.clear();
     HISTORY.clear();
-    NODE_COUNT = NODE_LIMIT = 0;
-    ALLOWANCE = 0;
+    SEARCH.start(SearchLimits());
     pos.root = pos.cur;
     search(pos, -INFINITE_SCORE, INFINITE_SCORE, depth, NODE_PV, frames);
-    return NODE_COUNT;
+    return SEARCH.nodes;
 }
 
 const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
@@ -92,13 +91,13 @@ TEST(HotPaths, AllocateNothing) {
     const auto endgame = position_from(ENDGAME);
     const long before = allocations;
     const int64_t a = walk(*pos, 3), b = walk(*endgame, 4);
-    const uint64_t c = perft(*pos, 3, 1);
+    const uint64_t leaves = perft(*pos, 3, 1);
     pos->play(0);
     pos->undo();
     const long made = allocations - before;
     EXPECT_EQ(made, 0);
     EXPECT_NE(a + b, 0);
-    EXPECT_GT(c, 0u);
+    EXPECT_GT(leaves, 0u);
     // The counter sees allocations at all.
     const auto probe = std::make_unique<int>(1);
     EXPECT_GT(allocations, before + made);

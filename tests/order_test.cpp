@@ -50,8 +50,10 @@ TEST(CaptureOrderScore, VictimAndAttackerValues) {
         {"queen promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "a8", MOVE_PROMOTION, QUEEN), 28},
         {"knight promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "a8", MOVE_PROMOTION, KNIGHT), 12},
         {"rook promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "a8", MOVE_PROMOTION, ROOK), 20},
-        {"pawn takes rook, queen promotion", "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "b8", MOVE_PROMOTION, QUEEN), 52},
-        {"pawn takes queen, bishop promotion", "1q2k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "b8", MOVE_PROMOTION, BISHOP), 44},
+        {"pawn takes rook, queen promotion",
+         "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "b8", MOVE_PROMOTION, QUEEN), 52},
+        {"pawn takes queen, bishop promotion",
+         "1q2k3/P7/8/8/8/8/8/4K3 w - - 0 1", mv("a7", "b8", MOVE_PROMOTION, BISHOP), 44},
         {"black pawn takes queen", "4k3/8/8/3p4/4Q3/8/8/4K3 b - - 0 1", mv("d5", "e4"), 36},
         {"king takes knight", "8/8/8/8/8/8/1n6/K5k1 w - - 0 1", mv("a1", "b2"), 21},
     };
@@ -185,8 +187,8 @@ constexpr Move PROMO_N = mv("a7", "a8", MOVE_PROMOTION, KNIGHT);
 struct ScoreCase {
     const char* name;
     const char* fen;
-    int mode;
-    int node_type;
+    GenMode mode;
+    NodeType node_type;
     Move tt_move;
     bool with_killers;
     Move killer[2];
@@ -214,14 +216,16 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
         {"winning capture at CUT: 2000 + SEE", MIXED, GEN_ALL, NODE_CUT, 0, false, {0, 0}, QXD5, 2325, 325},
         {"losing capture at PV: SEE - 2000", MIXED, GEN_ALL, NODE_PV, 0, false, {0, 0}, QXG5, -2915, -915},
         {"capture at ALL: 2000 + cheap score", MIXED, GEN_ALL, NODE_ALL, 0, false, {0, 0}, EXD5, 2020, UNKNOWN_SEE},
-        {"losing capture at ALL still above killers", MIXED, GEN_ALL, NODE_ALL, 0, false, {0, 0}, QXG5, 2009, UNKNOWN_SEE},
+        {"losing capture at ALL still above killers",
+         MIXED, GEN_ALL, NODE_ALL, 0, false, {0, 0}, QXG5, 2009, UNKNOWN_SEE},
         {"hash move that loses material", MIXED, GEN_ALL, NODE_PV, QXG5, false, {0, 0}, QXG5, 32767, UNKNOWN_SEE},
         {"quiet hash move", MIXED, GEN_ALL, NODE_CUT, QD3, false, {0, 0}, QD3, 32767, UNKNOWN_SEE},
         {"hash move that is also a killer", MIXED, GEN_ALL, NODE_PV, QD3, true, {QD3, RH2}, QD3, 32767, UNKNOWN_SEE},
         {"first killer", MIXED, GEN_ALL, NODE_PV, 0, true, {QD3, RH2}, QD3, 1999, UNKNOWN_SEE},
         {"second killer", MIXED, GEN_ALL, NODE_PV, 0, true, {QD3, RH2}, RH2, 1998, UNKNOWN_SEE},
         {"killer at an ALL node", MIXED, GEN_ALL, NODE_ALL, 0, true, {RH2, QD3}, RH2, 1999, UNKNOWN_SEE},
-        {"killer that captures here is scored as a capture", MIXED, GEN_ALL, NODE_PV, 0, true, {QXD5, QD3}, QXD5, 2325, 325},
+        {"killer that captures here is scored as a capture",
+         MIXED, GEN_ALL, NODE_PV, 0, true, {QXD5, QD3}, QXD5, 2325, 325},
         {"quiet move behind a capturing killer", MIXED, GEN_ALL, NODE_PV, 0, true, {QXD5, QD3}, QD3, 1998, UNKNOWN_SEE},
         {"quiet move by history", MIXED, GEN_ALL, NODE_PV, 0, true, {RH2, 0}, QD3, 77, UNKNOWN_SEE},
         {"castling is quiet", MIXED, GEN_ALL, NODE_PV, 0, false, {0, 0}, CASTLE, -40, UNKNOWN_SEE},
@@ -229,12 +233,16 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
         {"quiescence capture: cheap score", MIXED, GEN_CAPTURES, NODE_PV, 0, false, {0, 0}, EXD5, 20, UNKNOWN_SEE},
         {"quiescence capture by the queen", MIXED, GEN_CAPTURES, NODE_CUT, 0, false, {0, 0}, QXD5, 17, UNKNOWN_SEE},
         {"quiescence losing capture", MIXED, GEN_CAPTURES_CHECKS, NODE_ALL, 0, false, {0, 0}, QXG5, 9, UNKNOWN_SEE},
-        {"quiescence quiet check by history", MIXED, GEN_CAPTURES_CHECKS, NODE_PV, 0, false, {0, 0}, RH8, 55, UNKNOWN_SEE},
+        {"quiescence quiet check by history",
+         MIXED, GEN_CAPTURES_CHECKS, NODE_PV, 0, false, {0, 0}, RH8, 55, UNKNOWN_SEE},
         {"quiescence hash move", MIXED, GEN_CAPTURES, NODE_PV, EXD5, false, {0, 0}, EXD5, 32767, UNKNOWN_SEE},
-        {"hash move compared on all 16 bits", PROMOTE, GEN_CAPTURES, NODE_PV, PROMO_N, false, {0, 0}, PROMO_Q, 28, UNKNOWN_SEE},
+        {"hash move compared on all 16 bits",
+         PROMOTE, GEN_CAPTURES, NODE_PV, PROMO_N, false, {0, 0}, PROMO_Q, 28, UNKNOWN_SEE},
         {"in check, PV: evasion capture by SEE", IN_CHECK, GEN_CAPTURES, NODE_PV, 0, false, {0, 0}, NXB4, 2325, 325},
-        {"in check, ALL: 2000 + cheap score", IN_CHECK, GEN_CAPTURES_CHECKS, NODE_ALL, 0, false, {0, 0}, NXB4, 2019, UNKNOWN_SEE},
-        {"in check: quiet evasion by history", IN_CHECK, GEN_CAPTURES, NODE_CUT, 0, false, {0, 0}, KF2, 13, UNKNOWN_SEE},
+        {"in check, ALL: 2000 + cheap score",
+         IN_CHECK, GEN_CAPTURES_CHECKS, NODE_ALL, 0, false, {0, 0}, NXB4, 2019, UNKNOWN_SEE},
+        {"in check: quiet evasion by history",
+         IN_CHECK, GEN_CAPTURES, NODE_CUT, 0, false, {0, 0}, KF2, 13, UNKNOWN_SEE},
     };
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
@@ -250,8 +258,8 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
 TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
     struct GenCase {
         const char* fen;
-        int mode;
-        int gen_mode_after;
+        GenMode mode;
+        GenMode gen_mode_after;
     } cases[] = {
         {IN_CHECK, GEN_CAPTURES, GEN_ALL},
         {IN_CHECK, GEN_CAPTURES_CHECKS, GEN_ALL},
@@ -265,7 +273,7 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
         mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
         EXPECT_EQ(mo.gen_mode, c.gen_mode_after) << c.fen << " mode " << c.mode;
         Move list[MAX_MOVES];
-        const int expected = int(gen_moves(*pos, GenMode(c.gen_mode_after), list) - list);
+        const int expected = int(gen_moves(*pos, c.gen_mode_after, list) - list);
         ASSERT_EQ(mo.count, expected) << c.fen;
         for (int i = 0; i < mo.count; ++i) EXPECT_EQ(mo.moves[i], list[i]) << "entries start in generation order";
     }
@@ -292,7 +300,7 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
     struct ReuseCase {
         const char* name;
         const char* fen;
-        int mode;
+        GenMode mode;
         int drained_first;
     } cases[] = {
         {"after a full drain, a position with few moves", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", GEN_ALL, 218},
@@ -310,7 +318,7 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
 
         mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
         Move list[MAX_MOVES];
-        std::vector<Move> generated(list, gen_moves(*pos, GenMode(mo.gen_mode), list));
+        std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         std::vector<Move> handed;
         for (Move m; (m = mo.next(see)) != 0;) handed.push_back(m);
         EXPECT_EQ(mo.next(see), 0) << c.name;
@@ -329,8 +337,8 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
 struct DrainCase {
     const char* name;
     const char* fen;
-    int mode;
-    int node_type;
+    GenMode mode;
+    NodeType node_type;
     Move tt_move;
 };
 
@@ -341,14 +349,15 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
         {"quiescence with checks", MIXED, GEN_CAPTURES_CHECKS, NODE_CUT, 0},
         {"in check", IN_CHECK, GEN_CAPTURES, NODE_PV, 0},
         {"218 moves", "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", GEN_ALL, NODE_PV, 0},
-        {"start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", GEN_ALL, NODE_CUT, mv("g1", "f3")},
+        {"start position",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", GEN_ALL, NODE_CUT, mv("g1", "f3")},
     };
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
         mo.init(*pos, c.mode, nullptr, c.tt_move, c.node_type, &hist);
         Move list[MAX_MOVES];
-        std::vector<Move> generated(list, gen_moves(*pos, GenMode(mo.gen_mode), list));
+        std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         ASSERT_EQ(mo.count, int(generated.size())) << c.name;
 
         std::vector<Move> handed;
@@ -395,7 +404,7 @@ TEST_F(MoveOrdererScore, BandsAtPvNode) {
 TEST_F(MoveOrdererScore, NextGivesTheExchangeValueOnlyWhereScoringComputedIt) {
     // At ALL exd5 leads by its cheap score (2020); at PV Qxd5, generated first, by its exchange value (2325).
     struct KnownCase {
-        int node_type;
+        NodeType node_type;
         Move first;
         int see;
     } cases[] = {{NODE_ALL, EXD5, UNKNOWN_SEE}, {NODE_PV, QXD5, 325}};
@@ -428,7 +437,7 @@ TEST_F(MoveOrdererScore, NodeWithoutMovesHandsOutNothing) {
     struct EmptyCase {
         const char* name;
         const char* fen;
-        int mode;
+        GenMode mode;
     } cases[] = {
         {"mate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", GEN_ALL},
         {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", GEN_ALL},

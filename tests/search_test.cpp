@@ -13,7 +13,7 @@
 #include "board/notation.h"
 #include "eval/eval.h"
 #include "frontend/uci.h"
-#include "search/search.h"
+#include "search/search_internal.h"
 #include "search/tt.h"
 #include "tests/test_util.h"
 
@@ -33,6 +33,7 @@ constexpr int ENTRY_EVAL = 33;  // eval carried by planted hash entries
 
 struct DriverRun {
     Move best;
+    uint64_t nodes;
     std::string out;
 };
 
@@ -43,8 +44,8 @@ std::string without_times(const std::string& out) {
     while (std::getline(in, line)) {
         size_t t = line.find(" time ");
         if (t != std::string::npos) {
-            size_t end = line.find(' ', t + 6);
-            line.erase(t, end == std::string::npos ? std::string::npos : end - t);
+            size_t next_space = line.find(' ', t + 6);
+            line.erase(t, next_space == std::string::npos ? std::string::npos : next_space - t);
         }
         result += line + "\n";
     }
@@ -74,8 +75,8 @@ bool forces_mate(Position& pos, int n) {
     if (n <= 0) return false;
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m) {
-        pos.play(*m);
+    for (const Move* it = list; it != end; ++it) {
+        pos.play(*it);
         bool won = defender_lost(pos, n - 1);
         pos.undo();
         if (won) return true;
@@ -87,8 +88,8 @@ bool defender_lost(Position& pos, int n) {
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
     if (end == list) return pos.cur->checkers != 0;
-    for (Move* m = list; m != end; ++m) {
-        pos.play(*m);
+    for (const Move* it = list; it != end; ++it) {
+        pos.play(*it);
         bool won = forces_mate(pos, n);
         pos.undo();
         if (!won) return false;
@@ -117,14 +118,14 @@ std::string random_sparse_fen(std::mt19937_64& rng, int men) {
         for (int rank = 7; rank >= 0; --rank) {
             int empty = 0;
             for (int file = 0; file < 8; ++file) {
-                const char c = board[8 * rank + file];
-                if (c == '.') {
+                const char occupant = board[8 * rank + file];
+                if (occupant == '.') {
                     ++empty;
                     continue;
                 }
                 if (empty) fen += char('0' + empty);
                 empty = 0;
-                fen += c;
+                fen += occupant;
             }
             if (empty) fen += char('0' + empty);
             if (rank) fen += '/';
@@ -137,7 +138,7 @@ std::string random_sparse_fen(std::mt19937_64& rng, int men) {
 }
 
 struct HashCase {
-    int node_type;
+    NodeType node_type;
     int ply;
     Bound bound;
     int entry_depth;
@@ -168,12 +169,10 @@ protected:
         TT.clear();
         TT.new_search();
         pos.set_fen(fen);
-        for (const char* m : moves) pos.play(pos.parse_move(m));
+        for (const char* text : moves) pos.play(pos.parse_move(text));
         pos.root = pos.cur;
         reset_frames(frames.get());
-        NODE_COUNT = 0;
-        NODE_LIMIT = 0;
-        ALLOWANCE = 0;
+        SEARCH.start(SearchLimits());
         HISTORY.clear();
     }
 
@@ -181,15 +180,15 @@ protected:
     SearchFrame* frame(int ply) { return &frames[ply]; }
 
     // Plants an entry for the current position; score given as seen from ply.
-    TTEntry* plant(Bound bound, int depth, int score, int ply, int eval = ENTRY_EVAL, Move move = 0) {
-        TT.store(pos.full_key(), bound, depth, score_to_tt(score, ply), eval, move);
+    TTEntry* plant(Bound bound, int depth, int score, int ply, int eval = ENTRY_EVAL, Move hash_move = 0) {
+        TT.store(pos.full_key(), bound, depth, score_to_tt(score, ply), eval, hash_move);
         return TT.probe(pos.full_key());
     }
 
     DriverRun drive(const SearchLimits& limits) {
         testing::internal::CaptureStdout();
-        Move best = search_driver(pos, limits);
-        return {best, testing::internal::GetCapturedStdout()};
+        const SearchResult result = search_driver(pos, limits);
+        return {result.best, result.nodes, testing::internal::GetCapturedStdout()};
     }
 
     DriverRun drive_depth(int depth) {
@@ -217,11 +216,11 @@ protected:
             EXPECT_EQ(v, c.score) << what;
             EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
             EXPECT_EQ(e->generation, TT.generation) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
+            EXPECT_EQ(SEARCH.nodes, 1u) << what;
         } else {
             EXPECT_EQ(frame(c.ply)->eval, ENTRY_EVAL) << what;
             if (!quiescence) {
-                EXPECT_GT(NODE_COUNT, 1u) << what;
+                EXPECT_GT(SEARCH.nodes, 1u) << what;
             }
         }
     }
@@ -243,8 +242,7 @@ TEST_F(SearchTest, NodeLimitIsNoticedAtMultiplesOf1024) {
         const PlyState* before = pos.cur;
         SearchLimits limits;
         limits.nodes = c.limit;
-        drive(limits);
-        EXPECT_EQ(NODE_COUNT, c.stop) << "limit " << c.limit;
+        EXPECT_EQ(drive(limits).nodes, c.stop) << "limit " << c.limit;
         EXPECT_EQ(pos.cur, before) << "limit " << c.limit;
         EXPECT_EQ(pos.get_fen(), START_FEN);
     }
@@ -266,11 +264,11 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
         // The poll must land within the same millisecond; retry a slow attempt.
         bool measured = false;
         for (int attempt = 0; attempt < 100 && !measured; ++attempt) {
-            ALLOWANCE = c.allowance;
-            NODE_COUNT = POLL_INTERVAL - 1;
+            SEARCH.allowance = c.allowance;
+            SEARCH.nodes = POLL_INTERVAL - 1;
             bool stopped = false;
             int64_t t0 = clock_micros();
-            SEARCH_START = t0 - c.elapsed_ms * 1000;
+            SEARCH.start_time = t0 - c.elapsed_ms * 1000;
             try {
                 poll_limits(pos);
             } catch (const AbortSearch&) {
@@ -278,18 +276,19 @@ TEST_F(SearchTest, AllowanceStopsOnlyOnceExceeded) {
             }
             if (clock_micros() - t0 >= 1000) continue;
             EXPECT_EQ(stopped, c.stops) << "allowance " << c.allowance << " elapsed " << c.elapsed_ms;
-            EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL));
+            EXPECT_EQ(SEARCH.nodes, uint64_t(POLL_INTERVAL));
             measured = true;
         }
         EXPECT_TRUE(measured) << "no poll landed within one millisecond";
     }
-    ALLOWANCE = 0;
 }
 
 TEST_F(SearchTest, LimitsAreTestedOnlyAtPollInterval) {
-    NODE_LIMIT = 1;
-    for (uint64_t n = 0; n < POLL_INTERVAL - 1; ++n) poll_limits(pos);
-    EXPECT_EQ(NODE_COUNT, uint64_t(POLL_INTERVAL - 1));
+    SearchLimits limits;
+    limits.nodes = 1;
+    SEARCH.start(limits);
+    for (int i = 0; i < POLL_INTERVAL - 1; ++i) poll_limits(pos);
+    EXPECT_EQ(SEARCH.nodes, uint64_t(POLL_INTERVAL - 1));
     EXPECT_THROW(poll_limits(pos), AbortSearch);
 }
 
@@ -297,7 +296,7 @@ TEST_F(SearchTest, AbortTakesEveryMoveBackToTheRoot) {
     set(START_FEN, {"e2e4", "e7e5"});
     const PlyState* root = pos.cur;
     const std::string fen = pos.get_fen();
-    for (const char* m : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(m));
+    for (const char* text : {"g1f3", "b8c6", "f1b5"}) pos.play(mv(text));
     pos.play(0);
     EXPECT_THROW(throw_abort_search(pos), AbortSearch);
     EXPECT_EQ(pos.cur, root);
@@ -316,7 +315,7 @@ TEST_F(SearchTest, RepetitionScoresZeroBeforeTheHashProbe) {
         frame(1)->best = mv("e2e4");
         int v = quiescence ? qsearch(pos, 99, 100, 0, NODE_CUT, frame(1)) : search(pos, 99, 100, 3, NODE_CUT, frame(1));
         EXPECT_EQ(v, 0) << quiescence;
-        EXPECT_EQ(NODE_COUNT, 1u);
+        EXPECT_EQ(SEARCH.nodes, 1u);
         EXPECT_EQ(frame(1)->best, 0);
         EXPECT_EQ(e->generation, old_generation) << "a cut-off would have refreshed the entry";
     }
@@ -333,22 +332,22 @@ TEST_F(SearchTest, QuiescenceMateScoresByPlyAndStoresNothing) {
 
 TEST_F(SearchTest, QuiescenceStalemateStandsPat) {
     set(STALEMATE);
-    const int e = evaluate(pos);
-    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(3)), e + TEMPO);
+    const int eval = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(3)), eval + TEMPO);
     const TTEntry* entry = TT.probe(pos.full_key());
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->score, e + TEMPO);
-    EXPECT_EQ(entry->eval, e);
+    EXPECT_EQ(entry->score, eval + TEMPO);
+    EXPECT_EQ(entry->eval, eval);
 }
 
 TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
-    for (int node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
+    for (NodeType node_type : {NODE_PV, NODE_CUT, NODE_ALL}) {
         set(START_FEN, {"e2e4"});
-        const int e = evaluate(pos);
-        EXPECT_EQ(qsearch(pos, e - 100, e - 50, 0, node_type, frame(1)), e + TEMPO);
+        const int eval = evaluate(pos);
+        EXPECT_EQ(qsearch(pos, eval - 100, eval - 50, 0, node_type, frame(1)), eval + TEMPO);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr);
-        EXPECT_EQ(NODE_COUNT, 1u);
-        EXPECT_EQ(frame(1)->eval, e);
+        EXPECT_EQ(SEARCH.nodes, 1u);
+        EXPECT_EQ(frame(1)->eval, eval);
     }
 }
 
@@ -387,7 +386,7 @@ TEST_F(SearchTest, QuiescenceEntryOfLowDepthSuppliesEvalAndMove) {
 TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
     struct Case {
         const char* fen;
-        int node_type;
+        NodeType node_type;
         int alpha, beta, depth;
         int eval;     // planted static evaluation
         bool played;  // the capture is searched (a child node is counted)
@@ -415,9 +414,9 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
         plant(BOUND_EXACT, -20, 0, 1, c.eval);
         const int v = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(1));
         if (c.played) {
-            EXPECT_GT(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+            EXPECT_GT(SEARCH.nodes, 1u) << c.fen << " " << c.node_type;
         } else {
-            EXPECT_EQ(NODE_COUNT, 1u) << c.fen << " " << c.node_type;
+            EXPECT_EQ(SEARCH.nodes, 1u) << c.fen << " " << c.node_type;
             EXPECT_EQ(v, c.expect) << c.fen << " " << c.node_type;
         }
     }
@@ -426,16 +425,16 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
 TEST_F(SearchTest, QuiescenceBelowSeeOnlyDepthPlaysNoMove) {
     // White's free capture of the queen scores the evaluation plus the exchange value.
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    const int e = evaluate(pos);
+    const int eval = evaluate(pos);
     const int see = pos.see(mv("e4d5"));
     const int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -8, NODE_PV, frame(1));
-    EXPECT_EQ(v, e + see);
-    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(v, eval + see);
+    EXPECT_EQ(SEARCH.nodes, 1u);
     EXPECT_EQ(frame(1)->best, mv("e4d5"));
     // One ply higher the capture is played and the reply searched.
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, -7, NODE_PV, frame(1));
-    EXPECT_GT(NODE_COUNT, 1u);
+    EXPECT_GT(SEARCH.nodes, 1u);
 }
 
 TEST_F(SearchTest, QuiescenceQuietChecksOnlyFromDepthZero) {
@@ -447,20 +446,20 @@ TEST_F(SearchTest, QuiescenceQuietChecksOnlyFromDepthZero) {
     };
     for (const Case& c : {Case{0, true}, Case{-1, false}}) {
         set(fen);
-        const int e = evaluate(pos);
+        const int eval = evaluate(pos);
         int v = qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, c.depth, NODE_PV, frame(1));
         if (c.searches_check)
-            EXPECT_GT(v, e + TEMPO) << c.depth;
+            EXPECT_GT(v, eval + TEMPO) << c.depth;
         else
-            EXPECT_EQ(v, e + TEMPO) << c.depth;
+            EXPECT_EQ(v, eval + TEMPO) << c.depth;
     }
 }
 
 TEST_F(SearchTest, LastFrameAndFullStackEndTheLineWithTheEvaluation) {
     // In check on the last frame: the node scores its static evaluation and goes no further.
     set("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");
-    const int e = evaluate(pos);
-    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(SEARCH_FRAME_COUNT - 1)), e + TEMPO);
+    const int eval = evaluate(pos);
+    EXPECT_EQ(qsearch(pos, -INFINITE_SCORE, INFINITE_SCORE, 0, NODE_PV, frame(SEARCH_FRAME_COUNT - 1)), eval + TEMPO);
 
     // A stack without room for one more record: both searches stop, and so does the driver.
     set("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
@@ -489,7 +488,9 @@ TEST_F(SearchTest, DeepLinesStayInsideTheFrameArray) {
 
 TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
     struct Case {
-        int ply, depth, node_type, alpha, beta;
+        int ply, depth;
+        NodeType node_type;
+        int alpha, beta;
     };
     const Case cases[] = {
         {5, 0, NODE_PV, -INFINITE_SCORE, INFINITE_SCORE},
@@ -500,12 +501,12 @@ TEST_F(SearchTest, ShallowOrDeepNodesAreQuiescenceCallsWithTheSameArguments) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3";
     for (const Case& c : cases) {
         set(fen);
-        int q = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
-        uint64_t q_nodes = NODE_COUNT;
+        const int by_qsearch = qsearch(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        const uint64_t qsearch_nodes = SEARCH.nodes;
         set(fen);
-        int s = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
-        EXPECT_EQ(s, q) << c.ply << " " << c.depth;
-        EXPECT_EQ(NODE_COUNT, q_nodes) << c.ply << " " << c.depth;
+        const int by_search = search(pos, c.alpha, c.beta, c.depth, c.node_type, frame(c.ply));
+        EXPECT_EQ(by_search, by_qsearch) << c.ply << " " << c.depth;
+        EXPECT_EQ(SEARCH.nodes, qsearch_nodes) << c.ply << " " << c.depth;
     }
 }
 
@@ -513,7 +514,7 @@ TEST_F(SearchTest, MateDistancePruningReturnsTheNarrowedAlpha) {
     set(START_FEN);
     plant(BOUND_LOWER, 50, 31990, 5);
     EXPECT_EQ(search(pos, 31995, 32000, 4, NODE_CUT, frame(5)), 31995);
-    EXPECT_EQ(NODE_COUNT, 1u);
+    EXPECT_EQ(SEARCH.nodes, 1u);
     EXPECT_EQ(frame(5)->eval, 0) << "returned before the hash probe";
     set(START_FEN);
     EXPECT_EQ(search(pos, -32000, -31998, 4, NODE_PV, frame(2)), -31998);
@@ -579,8 +580,9 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
         {one_hit, 2, 50, 400, EVAL_PRUNED, 79},
         {two_hit, 2, 50, 400, GOES_ON, 0},
         {pawns_only, 2, 50, 400, GOES_ON, 0},
-        // Razoring: qsearch on (m - 1, m) with no move played; the start position has no capture
-        // or check, so it returns the stand pat, planted eval + 4, and the node adds 4 more.
+        // Razoring: qsearch on (beta - margin - 1, beta - margin) with no move played; the start
+        // position has no capture or check, so it returns the stand pat, planted eval + 4, and the
+        // node adds 4 more.
         {START_FEN, 1, 0, -250, RAZORED, -242},
         {START_FEN, 2, 0, -300, RAZORED, -292},
         {START_FEN, 3, 0, -350, RAZORED, -342},
@@ -597,11 +599,11 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
         switch (c.outcome) {
         case EVAL_PRUNED:
             EXPECT_EQ(v, c.expect) << what;
-            EXPECT_EQ(NODE_COUNT, 1u) << what;
+            EXPECT_EQ(SEARCH.nodes, 1u) << what;
             break;
         case RAZORED:
             EXPECT_EQ(v, c.expect) << what;
-            EXPECT_EQ(NODE_COUNT, 2u) << what;
+            EXPECT_EQ(SEARCH.nodes, 2u) << what;
             EXPECT_EQ(frame(2)->eval, c.eval) << what << ": the razoring node sees the same position";
             break;
         case GOES_ON:
@@ -640,8 +642,8 @@ TEST_F(SearchTest, NullMoveReduction) {
     };
     for (const Case& c : cases) {
         set(QUEEN_UP);
-        const int e = evaluate(pos);
-        const int beta = e - c.eval_over_beta;
+        const int eval = evaluate(pos);
+        const int beta = eval - c.eval_over_beta;
         int v = search(pos, beta - 1, beta, c.depth, NODE_CUT, frame(1));
         EXPECT_GE(v, beta) << "the null move fails high, depth " << c.depth;
         pos.play(0);
@@ -649,15 +651,15 @@ TEST_F(SearchTest, NullMoveReduction) {
         pos.undo();
         ASSERT_NE(child, nullptr) << c.depth;
         EXPECT_EQ(child->depth, c.child_depth) << "depth " << c.depth << " eval - beta " << c.eval_over_beta;
-        EXPECT_EQ(child->eval, -e) << "the child takes minus the parent's evaluation";
+        EXPECT_EQ(child->eval, -eval) << "the child takes minus the parent's evaluation";
     }
 }
 
 TEST_F(SearchTest, NoNullMoveWithoutPiecesOrInCheck) {
     for (const char* fen : {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", "4k3/8/8/8/8/8/3q4/R3K3 w - - 0 1"}) {
         set(fen);
-        const int e = evaluate(pos);
-        search(pos, e - 301, e - 300, 5, NODE_CUT, frame(1));
+        const int eval = evaluate(pos);
+        search(pos, eval - 301, eval - 300, 5, NODE_CUT, frame(1));
         pos.play(0);
         EXPECT_EQ(TT.probe(pos.full_key()), nullptr) << fen;
         pos.undo();
@@ -676,8 +678,8 @@ TEST_F(SearchTest, BestQuietMoveGainsHistoryAndKillerOthersLose) {
     EXPECT_EQ(frame(1)->killer[1], 0);
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m)
-        EXPECT_EQ(HISTORY.get(pos, *m), *m == best ? 4 : -4) << move_to_string(*m);
+    for (const Move* it = list; it != end; ++it)
+        EXPECT_EQ(HISTORY.get(pos, *it), *it == best ? 4 : -4) << move_to_string(*it);
 }
 
 TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
@@ -688,7 +690,7 @@ TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
     EXPECT_EQ(frame(1)->killer[0], 0);
     Move list[MAX_MOVES];
     Move* end = gen_legal_moves(pos, list);
-    for (Move* m = list; m != end; ++m) EXPECT_EQ(HISTORY.get(pos, *m), 0) << move_to_string(*m);
+    for (const Move* it = list; it != end; ++it) EXPECT_EQ(HISTORY.get(pos, *it), 0) << move_to_string(*it);
     const TTEntry* e = TT.probe(pos.full_key());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->move, mv("e4d5"));
@@ -702,7 +704,8 @@ TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
     set(START_FEN);
     const int exact = search(pos, -INFINITE_SCORE, INFINITE_SCORE, 2, NODE_PV, frame(1));
     struct Case {
-        int alpha, beta, node_type;
+        int alpha, beta;
+        NodeType node_type;
         Bound bound;
     };
     const Case cases[] = {
@@ -749,8 +752,8 @@ TEST_F(SearchTest, AnswersThreat) {
     };
     for (const Case& c : cases) {
         set(c.fen);
-        Move threat = c.threat[0] ? mv(c.threat) : 0;
-        EXPECT_EQ(answers_threat(pos, mv(c.move), threat), c.answers) << c.fen << " " << c.threat << " " << c.move;
+        const Move threat_move = c.threat[0] ? mv(c.threat) : 0;
+        EXPECT_EQ(answers_threat(pos, mv(c.move), threat_move), c.answers) << c.fen << " " << c.threat << " " << c.move;
     }
 }
 
@@ -785,9 +788,9 @@ TEST(SearchBudget, TypicalClockValues) {
         limits.inc = c.inc;
         limits.movestogo = c.movestogo;
         limits.movetime = c.movetime;
-        compute_budgets(limits);
-        EXPECT_EQ(BUDGET_NORMAL, c.normal) << c.time << " " << c.inc << " " << c.movestogo;
-        EXPECT_EQ(BUDGET_MAX, c.max) << c.time << " " << c.inc << " " << c.movestogo;
+        SEARCH.start(limits);
+        EXPECT_EQ(SEARCH.budget_normal, c.normal) << c.time << " " << c.inc << " " << c.movestogo;
+        EXPECT_EQ(SEARCH.budget_max, c.max) << c.time << " " << c.inc << " " << c.movestogo;
     }
 }
 
@@ -835,10 +838,10 @@ TEST(SearchWindow, AspirationExample) {
     EXPECT_EQ(w.delta, 128);
 
     // A mate score leaves the window in place.
-    AspirationWindow m{100, 200, 16};
-    recentre_window(m, 31990, 6);
-    EXPECT_EQ(m.alpha, 100);
-    EXPECT_EQ(m.beta, 200);
+    AspirationWindow held{100, 200, 16};
+    recentre_window(held, 31990, 6);
+    EXPECT_EQ(held.alpha, 100);
+    EXPECT_EQ(held.beta, 200);
 }
 
 TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
@@ -865,15 +868,15 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
             ASSERT_TRUE(has_prefix(line, "info score cp ")) << line;
             std::istringstream in(line.substr(14));
             int v, d;
-            uint64_t n;
+            uint64_t nodes;
             int64_t ms;
             std::string w_depth, w_nodes, w_time, tail;
-            in >> v >> w_depth >> d >> w_nodes >> n >> w_time >> ms >> tail;
+            in >> v >> w_depth >> d >> w_nodes >> nodes >> w_time >> ms >> tail;
             EXPECT_EQ(w_depth, "depth");
             EXPECT_EQ(w_nodes, "nodes");
             EXPECT_EQ(w_time, "time");
-            EXPECT_GE(n, last_nodes);
-            last_nodes = n;
+            EXPECT_GE(nodes, last_nodes);
+            last_nodes = nodes;
             // Every window holds the last score found inside a window, so a score that leaves
             // it lies on the side its bound names.
             if (tail == "pv") {
@@ -893,24 +896,24 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
             }
         }
         EXPECT_EQ(depth, c.depth) << c.fen;
-        EXPECT_EQ(last_nodes, NODE_COUNT) << c.fen;
+        EXPECT_EQ(last_nodes, r.nodes) << c.fen;
         // The last line's variation starts with the returned move; every move in it is legal in turn.
         std::istringstream pv(lines.back().substr(lines.back().find(" pv") + 3));
         std::string text;
-        int played = 0;
+        int pv_length = 0;
         while (pv >> text) {
             Move m = pos.parse_move(text);
-            if (played == 0) {
+            if (pv_length == 0) {
                 EXPECT_EQ(m, r.best) << c.fen;
             }
             Move list[MAX_MOVES];
             Move* end = gen_legal_moves(pos, list);
             ASSERT_NE(std::find(list, end, m), end) << text;
             pos.play(m);
-            ++played;
+            ++pv_length;
         }
-        EXPECT_GE(played, 1) << c.fen;
-        while (played--) pos.undo();
+        EXPECT_GE(pv_length, 1) << c.fen;
+        while (pv_length--) pos.undo();
         EXPECT_EQ(pos.get_fen(), c.fen);
     }
     EXPECT_GT(bound_lines[0], 0);
@@ -921,8 +924,8 @@ TEST_F(SearchTest, DriverEdgeCases) {
     struct Case {
         const char* fen;
         int depth;
-        const char* best;          // "" for no move
-        int lines;                 // progress lines written
+        const char* best_text;     // "" for no move
+        int line_count;            // progress lines written
         const char* first_line;    // prefix of the first line
         const char* last_line;     // prefix of the last line
     };
@@ -943,9 +946,9 @@ TEST_F(SearchTest, DriverEdgeCases) {
         DriverRun r = drive_depth(c.depth);
         std::vector<std::string> lines = lines_of(r.out);
         std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
-        EXPECT_EQ(r.best, c.best[0] ? mv(c.best) : Move(0)) << what;
-        ASSERT_EQ(int(lines.size()), c.lines) << what << "\n" << r.out;
-        if (c.lines > 0) {
+        EXPECT_EQ(r.best, c.best_text[0] ? mv(c.best_text) : Move(0)) << what;
+        ASSERT_EQ(int(lines.size()), c.line_count) << what << "\n" << r.out;
+        if (c.line_count > 0) {
             EXPECT_TRUE(has_prefix(lines.front(), c.first_line)) << lines.front();
             EXPECT_TRUE(has_prefix(lines.back(), c.last_line)) << lines.back();
         }
@@ -991,7 +994,7 @@ TEST_F(SearchTest, SameSearchGivesSameNodesAndOutput) {
             set(fen);
             DriverRun r = drive_depth(7);
             out[run] = without_times(r.out);
-            nodes[run] = NODE_COUNT;
+            nodes[run] = r.nodes;
             best[run] = r.best;
         }
         EXPECT_EQ(out[0], out[1]) << fen;
@@ -1024,8 +1027,8 @@ TEST_F(SearchTest, FindsForcedMates) {
         pos.play(r.best);
         EXPECT_TRUE(defender_lost(pos, c.moves - 1)) << c.fen << " " << move_to_string(r.best);
         pos.undo();
-        const std::string score = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
-        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), score)) << c.fen << "\n" << r.out;
+        const std::string mate_line = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
+        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), mate_line)) << c.fen << "\n" << r.out;
     }
 }
 
@@ -1037,8 +1040,8 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
         const char* fen;
         int depth;
         int lowest, highest;  // bounds of every progress line's score
-        const char* best;  // "" for any move
-        const char* pv;    // start of the last line's variation
+        const char* best_text;  // "" for any move
+        const char* pv;         // start of the last line's variation
     };
     const Case cases[] = {
         // Every move is pruned at depths 1 and 2, yet a1b3 and a1c2 save White from mate.
@@ -1063,8 +1066,8 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
             EXPECT_LE(v, c.highest) << c.fen << "\n" << line;
         }
         ASSERT_NE(r.best, 0) << c.fen;
-        if (c.best[0]) {
-            EXPECT_EQ(r.best, mv(c.best)) << c.fen;
+        if (c.best_text[0]) {
+            EXPECT_EQ(r.best, mv(c.best_text)) << c.fen;
         }
         const std::string pv = variation_of(lines.back());
         EXPECT_TRUE(has_prefix(pv, move_to_string(r.best))) << c.fen << "\n" << lines.back();

@@ -2,9 +2,8 @@
 // piece-square table, distances) during static initialisation, before any test runs.
 #pragma once
 
-#include "board/bitboard.h"
-#include "board/psq.h"
+#include "board/tables.h"
 
 // True once the tables are filled. Reading it makes sure they are filled before the reading test
 // runs, wherever the implementation places the initialisation.
-inline const bool TABLES_READY = (init_bitboards(), init_psq(), init_distance(), true);
+inline const bool TABLES_READY = (init_tables(), true);

@@ -6,15 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "board/bitboard.h"
 #include "board/position.h"
-#include "board/psq.h"
+#include "board/tables.h"
 #include "frontend/perft.h"
 
 int main() {
-    init_bitboards();
-    init_psq();
-    init_distance();
+    init_tables();
     static Position pos;   // its stack of per-ply records is large
     std::string line;
     while (std::getline(std::cin, line)) {
