@@ -238,6 +238,6 @@ std::string Position::move_to_san(Move m) const {
         san += square_to_string(to);
         if (kind == MOVE_PROMOTION) san += PIECE_LABEL[WHITE][move_promotion(m)];
     }
-    if (gives_check(m)) san += '+';
+    if (gives_check(m) != NO_CHECK) san += '+';
     return san;
 }

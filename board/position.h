@@ -45,6 +45,11 @@ struct CheckSquares {
     Bitboard by_piece[7];
 };
 
+// Whether a move gives check, and how. DISCOVERED_CHECK: a piece leaving a line, or an en-passant capture
+// emptying two squares of one, uncovers a check by another piece (the moving piece may check as well).
+// DIRECT_CHECK: any other check; castling always counts as direct.
+enum CheckKind : int { NO_CHECK = 0, DIRECT_CHECK = 1, DISCOVERED_CHECK = 2 };
+
 // Most game records kept by compact_history(); the rest of the stack is the search's room.
 constexpr int GAME_PLIES_LIMIT = 600;
 // Records that compact_history() keeps when it trims the game part.
@@ -121,10 +126,10 @@ struct Position {
     bool is_tactical(Move m) const;
     // True for a pawn move whose pawn is passed on arrival in the opponent's half.
     bool is_passer_push(Move m) const;
-    // 0 no check, 1 direct check, 2 discovered check.
-    int gives_check(Move m) const { return gives_check(m, check_squares()); }
+    // Whether the move gives check, and how.
+    CheckKind gives_check(Move m) const { return gives_check(m, check_squares()); }
     // The same, given check_squares() of the current record (one set of lookups for a whole node).
-    int gives_check(Move m, const CheckSquares& checks) const;
+    CheckKind gives_check(Move m, const CheckSquares& checks) const;
     // The side to move's check squares in the current record.
     CheckSquares check_squares() const;
     // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen
