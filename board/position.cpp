@@ -154,9 +154,10 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
     return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
 }
 
-// Position::hidden_pieces, written here so that play() inlines it.
-PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) {
-    const Colour s = mode ? c ^ 1 : c;
+// The pieces of colour c that stand alone between a bishop, rook or queen of colour s and the king of colour
+// s ^ 1: c's pins when s is c's opponent, c's discovered-check candidates when s is c. Written here so that
+// play() inlines it.
+PLAY_INLINE Bitboard lone_blockers(const Position& pos, Colour s, Colour c) {
     const Square k = pos.king_sq[s ^ 1];
     const Bitboard o = pos.cur->occupancy;
     const Bitboard* snipers_of = pos.bb[s];
@@ -175,8 +176,8 @@ PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) 
 PLAY_INLINE void finish_pins(Position& pos) {
     PlyState& st = *pos.cur;
     const Colour us = pos.turn;
-    st.pinned = hidden_pieces_of(pos, true, us);
-    st.discoverers = hidden_pieces_of(pos, false, us);
+    st.pinned = lone_blockers(pos, us ^ 1, us);
+    st.discoverers = lone_blockers(pos, us, us);
 }
 
 // The second half: both colours' attack sets, the squares the side not to move attacks, the checkers. The
@@ -223,7 +224,9 @@ void Position::finish_record() {
     finish_attacks(*this, *cur, EVERY_TYPE, EVERY_TYPE, 0);
 }
 
-Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
+Bitboard Position::pinned_pieces(Colour c) const { return lone_blockers(*this, c ^ 1, c); }
+
+Bitboard Position::discovered_check_candidates(Colour c) const { return lone_blockers(*this, c, c); }
 
 Bitboard Position::king_attackers(Colour c) const {
     const Square k = king_sq[c];

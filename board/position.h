@@ -79,8 +79,10 @@ struct Position {
     // Fills the current record's pins and discovered-check candidates of the side to move, the attack
     // sets of both colours, the squares attacked by the side not to move and the checkers, from the board.
     void finish_record();
-    // mode 1: c's pieces pinned to c's king; mode 0: c's discovered-check candidates.
-    Bitboard hidden_pieces(bool mode, Colour c) const;
+    // c's pieces pinned to c's king: each the only piece between the king and an enemy bishop, rook or queen.
+    Bitboard pinned_pieces(Colour c) const;
+    // c's discovered-check candidates: each the only piece between a bishop, rook or queen of c and the enemy king.
+    Bitboard discovered_check_candidates(Colour c) const;
     // Enemy pawns, knights, bishops, rooks and queens attacking c's king.
     Bitboard king_attackers(Colour c) const;
     // Makes a legal move, or the null move when m is 0.

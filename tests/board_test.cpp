@@ -415,35 +415,40 @@ TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
 
 // ---------------------------------------------------------------- derived sets
 
-struct HiddenCase {
+// Which of the two lone-blocker sets a row asks for.
+using BlockerSet = Bitboard (Position::*)(Colour) const;
+constexpr BlockerSet PINNED = &Position::pinned_pieces;
+constexpr BlockerSet DISCOVERERS = &Position::discovered_check_candidates;
+
+struct BlockerCase {
     const char* fen;
-    bool mode;
+    BlockerSet set;
     Colour colour;
     const char* expected;
 };
 
 TEST(DerivedSets, PinnedPiecesAndDiscoveredCheckCandidates) {
-    const HiddenCase cases[] = {
-        {"k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1", true, WHITE, "e2"},
-        {"k3r3/8/8/8/8/4B3/4N3/4K3 w - - 0 1", true, WHITE, ""},
-        {"k3r3/8/8/8/8/4b3/4N3/4K3 w - - 0 1", true, WHITE, ""},
-        {"7K/8/8/8/8/8/8/R1B1k3 w - - 0 1", false, WHITE, "c1"},
-        {"7K/8/8/8/8/8/8/R1Bnk3 w - - 0 1", false, WHITE, ""},
-        // Any piece may be the lone blocker: a pawn, or the own king in mode 0.
-        {"8/8/8/8/k2P3R/8/8/7K w - - 0 1", false, WHITE, "d4"},
-        {"8/8/8/8/R1K4k/8/8/8 w - - 0 1", false, WHITE, "c4"},
+    const BlockerCase cases[] = {
+        {"k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1", PINNED, WHITE, "e2"},
+        {"k3r3/8/8/8/8/4B3/4N3/4K3 w - - 0 1", PINNED, WHITE, ""},
+        {"k3r3/8/8/8/8/4b3/4N3/4K3 w - - 0 1", PINNED, WHITE, ""},
+        {"7K/8/8/8/8/8/8/R1B1k3 w - - 0 1", DISCOVERERS, WHITE, "c1"},
+        {"7K/8/8/8/8/8/8/R1Bnk3 w - - 0 1", DISCOVERERS, WHITE, ""},
+        // Any piece may be the lone blocker: a pawn, or the own king of a discovered check.
+        {"8/8/8/8/k2P3R/8/8/7K w - - 0 1", DISCOVERERS, WHITE, "d4"},
+        {"8/8/8/8/R1K4k/8/8/8 w - - 0 1", DISCOVERERS, WHITE, "c4"},
         // A checking slider with nothing between pins nothing.
-        {"q6k/8/8/8/8/8/8/K6R w - - 0 1", true, WHITE, ""},
+        {"q6k/8/8/8/8/8/8/K6R w - - 0 1", PINNED, WHITE, ""},
         // A lone blocker of the other colour joins neither set.
-        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", true, BLACK, "g7"},
-        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", false, WHITE, ""},
+        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", PINNED, BLACK, "g7"},
+        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", DISCOVERERS, WHITE, ""},
         // A queen pins along a diagonal and a rook along a file at once.
-        {"k2r4/8/8/8/q7/8/2NB4/3K4 w - - 0 1", true, WHITE, "c2 d2"},
+        {"k2r4/8/8/8/q7/8/2NB4/3K4 w - - 0 1", PINNED, WHITE, "c2 d2"},
     };
-    for (const HiddenCase& c : cases) {
+    for (const BlockerCase& c : cases) {
         const auto pos = position_from(c.fen);
-        EXPECT_EQ(square_list(pos->hidden_pieces(c.mode, c.colour)), square_list(squares(c.expected)))
-            << c.fen << " mode " << c.mode;
+        EXPECT_EQ(square_list(((*pos).*c.set)(c.colour)), square_list(squares(c.expected)))
+            << c.fen << (c.set == PINNED ? " pinned" : " discoverers");
     }
 }
 
