@@ -211,16 +211,16 @@ void init_bitboards() {
         ROOK_RAYS[s] = ROOK_TABLE[s][0];
     }
 
-    for (Square a = 0; a < 64; ++a) {
-        for (Square b = 0; b < 64; ++b) BETWEEN[a][b] = DIRECTION_RAY[a][b] = 0;
+    for (Square from = 0; from < 64; ++from) {
+        for (Square to = 0; to < 64; ++to) BETWEEN[from][to] = DIRECTION_RAY[from][to] = 0;
         for (int d = 0; d < 8; ++d) {
             const Step& st = d < 4 ? BISHOP_STEPS[d] : ROOK_STEPS[d - 4];
             Bitboard ray = 0;
-            for (int q = offset_square(a, st.dr, st.df); q >= 0; q = offset_square(q, st.dr, st.df)) {
+            for (int q = offset_square(from, st.dr, st.df); q >= 0; q = offset_square(q, st.dr, st.df)) {
                 ray |= square_bb(q);
-                BETWEEN[a][q] = ray;
+                BETWEEN[from][q] = ray;
             }
-            for (Bitboard b = ray; b; b &= b - 1) DIRECTION_RAY[a][lsb(b)] = ray;
+            for (Bitboard b = ray; b; b &= b - 1) DIRECTION_RAY[from][lsb(b)] = ray;
         }
     }
 
@@ -243,12 +243,12 @@ void init_bitboards() {
 }
 
 void init_distance() {
-    for (Square a = 0; a < 64; ++a)
-        for (Square b = 0; b < 64; ++b) {
-            int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+    for (Square s1 = 0; s1 < 64; ++s1)
+        for (Square s2 = 0; s2 < 64; ++s2) {
+            int df = file_of(s1) - file_of(s2), dr = rank_of(s1) - rank_of(s2);
             df = df < 0 ? -df : df;
             dr = dr < 0 ? -dr : dr;
-            DISTANCE[a][b] = df > dr ? df : dr;
+            DISTANCE[s1][s2] = df > dr ? df : dr;
         }
     // King homes: e1/b1 for White, e8/b8 for Black (b1 and b8 three files left of the king's home).
     for (Colour c = WHITE; c <= BLACK; ++c)

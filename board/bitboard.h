@@ -144,7 +144,7 @@ inline Square pop_lsb(Bitboard& b) {
 // True when the set has two or more squares.
 inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 
-inline int distance(Square a, Square b) { return DISTANCE[a][b]; }
+inline int distance(Square s1, Square s2) { return DISTANCE[s1][s2]; }
 
 // Writes the set as eight lines, rank 8 first, " X" for a member and " ." otherwise.
 void print_bitboard(std::ostream& out, Bitboard b);

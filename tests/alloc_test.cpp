@@ -92,13 +92,13 @@ TEST(HotPaths, AllocateNothing) {
     const auto endgame = position_from(ENDGAME);
     const long before = allocations;
     const int64_t a = walk(*pos, 3), b = walk(*endgame, 4);
-    const uint64_t c = perft(*pos, 3, 1);
+    const uint64_t leaves = perft(*pos, 3, 1);
     pos->play(0);
     pos->undo();
     const long made = allocations - before;
     EXPECT_EQ(made, 0);
     EXPECT_NE(a + b, 0);
-    EXPECT_GT(c, 0u);
+    EXPECT_GT(leaves, 0u);
     // The counter sees allocations at all.
     const auto probe = std::make_unique<int>(1);
     EXPECT_GT(allocations, before + made);

@@ -88,11 +88,11 @@ struct MoveCase {
 // Asks question(position, move) for every row; the row's move must be legal in its position.
 template <class T, size_t N, class Question>
 void expect_answers(const MoveCase<T> (&cases)[N], Question question) {
-    for (const MoveCase<T>& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " / " << c.move;
-        EXPECT_EQ(question(*pos, m), c.expected) << c.fen << " / " << c.move;
+    for (const MoveCase<T>& row : cases) {
+        const auto pos = position_from(row.fen);
+        const Move m = legal_move(*pos, row.move);
+        ASSERT_NE(m, 0) << row.fen << " / " << row.move;
+        EXPECT_EQ(question(*pos, m), row.expected) << row.fen << " / " << row.move;
     }
 }
 
