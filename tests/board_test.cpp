@@ -46,14 +46,22 @@ TEST(Keys, DrawsFollowTheSeedInTableOrder) {
     EXPECT_NE(ZOBRIST_CASTLE[0], 0u);
 }
 
-TEST(Keys, SecondInitialisationDoesNothing) {
-    const Bitboard kept = KNIGHT_ATTACKS[0];
-    const uint64_t key = ZOBRIST_PIECE[BLACK][KING][63];
-    KNIGHT_ATTACKS[0] = 0;   // a changed entry shows whether the tables are built again
+// The bytes of a table, to compare it whole.
+template <class Table>
+std::string bytes_of(const Table& table) {
+    return std::string(reinterpret_cast<const char*>(&table), sizeof table);
+}
+
+// The tables are read-only outside their set-up, so what a second set-up may not do is change one: draw
+// other keys, or move a slider segment.
+TEST(Keys, SecondInitialisationChangesNothing) {
+    const auto tables = [] {
+        return bytes_of(ZOBRIST_PIECE) + bytes_of(ZOBRIST_TURN) + bytes_of(ZOBRIST_CASTLE) + bytes_of(ZOBRIST_EP) +
+               bytes_of(KNIGHT_ATTACKS) + bytes_of(BETWEEN) + bytes_of(ROOK_TABLE) + bytes_of(BISHOP_TABLE);
+    };
+    const std::string first = tables();
     init_bitboards();
-    EXPECT_EQ(KNIGHT_ATTACKS[0], 0u);
-    EXPECT_EQ(ZOBRIST_PIECE[BLACK][KING][63], key);
-    KNIGHT_ATTACKS[0] = kept;
+    EXPECT_EQ(tables(), first);
 }
 
 // Mask sizes and shifts by square: the four short-index rook squares fold their index.
