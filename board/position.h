@@ -21,6 +21,7 @@ inline constexpr int CASTLING_RIGHTS[2] = {3, 12};
 // Index of the union entry of PlyState::attacks, after the piece types PAWN..KING.
 constexpr int ALL_ATTACKS = NO_PIECE;
 
+// A new field goes into PLY_STATE_FIELDS too (tests/board_util.h), or the test build stops.
 struct PlyState {
     int captured;         // piece type taken by the record's move (NO_PIECE for castling and en passant)
     int ep;               // square passed over by the last double push, or NO_SQUARE
