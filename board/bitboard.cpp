@@ -6,32 +6,21 @@
 
 const Prng PRNG_SEED = {0x46dd577ff603b540ULL, 0xc4077bddfacf987bULL, 0xbbf4d93b7200e858ULL, 0xd3e075cfd449bb1eULL};
 
-Bitboard KNIGHT_ATTACKS[64];
-Bitboard KING_ATTACKS[64];
-Bitboard PAWN_ATTACKS[2][64];
-Bitboard ROOK_RAYS[64];
-Bitboard BISHOP_RAYS[64];
-Bitboard BETWEEN[64][64];
-Bitboard DIRECTION_RAY[64][64];
-Bitboard ADJACENT_FILES[8];
-Bitboard RANKS_AHEAD[2][8];
-Bitboard FILE_AHEAD[2][64];
-Bitboard ATTACK_SPAN[2][64];
-Bitboard SHIELD_ZONE[2][64];
+namespace bitboard_tables {
+Bitboard knight_attacks[64], king_attacks[64], pawn_attacks[2][64];
+Bitboard rook_rays[64], bishop_rays[64];
+Bitboard between[64][64], direction_ray[64][64];
+Bitboard adjacent_files[8], ranks_ahead[2][8], file_ahead[2][64], attack_span[2][64], shield_zone[2][64];
+int king_steps[64][64], king_home_distance[2][64];
+uint64_t zobrist_piece[2][6][64], zobrist_turn, zobrist_castle[16], zobrist_ep[64];
+Bitboard rook_mask[64], bishop_mask[64];
+int rook_shift[64], bishop_shift[64];
+const Bitboard* rook_table[64];
+const Bitboard* bishop_table[64];
+}  // namespace bitboard_tables
 
-int DISTANCE[64][64];
-int KING_HOME_DISTANCE[2][64];
-
-uint64_t ZOBRIST_PIECE[2][6][64];
-uint64_t ZOBRIST_TURN;
-uint64_t ZOBRIST_CASTLE[16];
-uint64_t ZOBRIST_EP[64];
-
-Bitboard ROOK_MASK[64], BISHOP_MASK[64];
-int ROOK_SHIFT[64], BISHOP_SHIFT[64];
-Bitboard SLIDER_ATTACKS[107648];
-Bitboard* ROOK_TABLE[64];
-Bitboard* BISHOP_TABLE[64];
+// This file fills the tables, so it names their writable storage.
+using namespace bitboard_tables;
 
 // [square] a1..h8: rook multipliers; a8, b8, c8 and h8 fold their index into half a segment.
 const uint64_t ROOK_MAGIC[64] = {
@@ -76,6 +65,9 @@ const uint64_t BISHOP_MAGIC[64] = {
 namespace {
 
 bool tables_built = false;
+
+// Every segment of the magic slider lookup, bishops' first, then rooks'.
+Bitboard slider_attacks[107648];
 
 struct Step {
     int dr, df;
@@ -142,6 +134,29 @@ bool magic_lookups_agree() {
 }
 #endif
 
+// Fills the magic slider lookup: masks, shifts and each square's segment of slider_attacks.
+void init_magic_tables() {
+    Bitboard* next = slider_attacks;
+    for (Square s = 0; s < 64; ++s) {
+        bishop_mask[s] = relevant_mask(s, BISHOP_STEPS);
+        bishop_shift[s] = 64 - popcount(bishop_mask[s]);
+        bishop_table[s] = next;
+        fill_segment(s, bishop_mask[s], BISHOP_MAGIC[s], bishop_shift[s], next, BISHOP_STEPS);
+        next += Bitboard(1) << popcount(bishop_mask[s]);
+    }
+    for (Square s = 0; s < 64; ++s) {
+        rook_mask[s] = relevant_mask(s, ROOK_STEPS);
+        // a8 and h8 (12 mask squares) and b8 and c8 (11) index half their segment.
+        bool short_index = s == 56 || s == 57 || s == 58 || s == 63;
+        rook_shift[s] = 64 - popcount(rook_mask[s]) + (short_index ? 1 : 0);
+        rook_table[s] = next;
+        fill_segment(s, rook_mask[s], ROOK_MAGIC[s], rook_shift[s], next, ROOK_STEPS);
+        next += Bitboard(1) << popcount(rook_mask[s]);
+    }
+    assert(next == slider_attacks + 107648);
+    assert(magic_lookups_agree());
+}
+
 }  // namespace
 
 uint64_t Prng::next() {
@@ -154,107 +169,85 @@ uint64_t Prng::next() {
     return d;
 }
 
-void init_magic_tables() {
-    Bitboard* next = SLIDER_ATTACKS;
-    for (Square s = 0; s < 64; ++s) {
-        BISHOP_MASK[s] = relevant_mask(s, BISHOP_STEPS);
-        BISHOP_SHIFT[s] = 64 - popcount(BISHOP_MASK[s]);
-        BISHOP_TABLE[s] = next;
-        fill_segment(s, BISHOP_MASK[s], BISHOP_MAGIC[s], BISHOP_SHIFT[s], next, BISHOP_STEPS);
-        next += Bitboard(1) << popcount(BISHOP_MASK[s]);
-    }
-    for (Square s = 0; s < 64; ++s) {
-        ROOK_MASK[s] = relevant_mask(s, ROOK_STEPS);
-        // a8 and h8 (12 mask squares) and b8 and c8 (11) index half their segment.
-        bool short_index = s == 56 || s == 57 || s == 58 || s == 63;
-        ROOK_SHIFT[s] = 64 - popcount(ROOK_MASK[s]) + (short_index ? 1 : 0);
-        ROOK_TABLE[s] = next;
-        fill_segment(s, ROOK_MASK[s], ROOK_MAGIC[s], ROOK_SHIFT[s], next, ROOK_STEPS);
-        next += Bitboard(1) << popcount(ROOK_MASK[s]);
-    }
-    assert(next == SLIDER_ATTACKS + 107648);
-    assert(magic_lookups_agree());
-}
-
 void init_bitboards() {
     if (tables_built) return;
 
     Prng rng = PRNG_SEED;
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (PieceType p = PAWN; p <= KING; ++p)
-            for (Square s = 0; s < 64; ++s) ZOBRIST_PIECE[c][p][s] = rng.next();
-    ZOBRIST_TURN = rng.next();
-    for (int r = 0; r < 16; ++r) ZOBRIST_CASTLE[r] = rng.next();
-    for (Square s = 0; s < 64; ++s) ZOBRIST_EP[s] = rng.next();
+            for (Square s = 0; s < 64; ++s) zobrist_piece[c][p][s] = rng.next();
+    zobrist_turn = rng.next();
+    for (int r = 0; r < 16; ++r) zobrist_castle[r] = rng.next();
+    for (Square s = 0; s < 64; ++s) zobrist_ep[s] = rng.next();
 
     init_magic_tables();
 
     static constexpr Step KNIGHT_STEPS[8] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
     static constexpr Step KING_STEPS[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     for (Square s = 0; s < 64; ++s) {
-        KNIGHT_ATTACKS[s] = KING_ATTACKS[s] = 0;
+        knight_attacks[s] = king_attacks[s] = 0;
         for (int i = 0; i < 8; ++i) {
             int n = offset_square(s, KNIGHT_STEPS[i].dr, KNIGHT_STEPS[i].df);
-            if (n >= 0) KNIGHT_ATTACKS[s] |= square_bb(n);
+            if (n >= 0) knight_attacks[s] |= square_bb(n);
             int k = offset_square(s, KING_STEPS[i].dr, KING_STEPS[i].df);
-            if (k >= 0) KING_ATTACKS[s] |= square_bb(k);
+            if (k >= 0) king_attacks[s] |= square_bb(k);
         }
         for (Colour c = WHITE; c <= BLACK; ++c) {
             int dr = c == WHITE ? 1 : -1;
-            PAWN_ATTACKS[c][s] = 0;
+            pawn_attacks[c][s] = 0;
             for (int df = -1; df <= 1; df += 2) {
                 int q = offset_square(s, dr, df);
-                if (q >= 0) PAWN_ATTACKS[c][s] |= square_bb(q);
+                if (q >= 0) pawn_attacks[c][s] |= square_bb(q);
             }
         }
-        BISHOP_RAYS[s] = BISHOP_TABLE[s][0];
-        ROOK_RAYS[s] = ROOK_TABLE[s][0];
+        bishop_rays[s] = bishop_table[s][0];
+        rook_rays[s] = rook_table[s][0];
     }
 
-    for (Square a = 0; a < 64; ++a) {
-        for (Square b = 0; b < 64; ++b) BETWEEN[a][b] = DIRECTION_RAY[a][b] = 0;
+    for (Square from = 0; from < 64; ++from) {
+        for (Square to = 0; to < 64; ++to) between[from][to] = direction_ray[from][to] = 0;
         for (int d = 0; d < 8; ++d) {
             const Step& st = d < 4 ? BISHOP_STEPS[d] : ROOK_STEPS[d - 4];
             Bitboard ray = 0;
-            for (int q = offset_square(a, st.dr, st.df); q >= 0; q = offset_square(q, st.dr, st.df)) {
+            for (int q = offset_square(from, st.dr, st.df); q >= 0; q = offset_square(q, st.dr, st.df)) {
                 ray |= square_bb(q);
-                BETWEEN[a][q] = ray;
+                between[from][q] = ray;
             }
-            for (Bitboard b = ray; b; b &= b - 1) DIRECTION_RAY[a][lsb(b)] = ray;
+            for (Bitboard b = ray; b; b &= b - 1) direction_ray[from][lsb(b)] = ray;
         }
     }
 
     for (int f = 0; f < 8; ++f)
-        ADJACENT_FILES[f] = (f > 0 ? file_bb(f - 1) : 0) | (f < 7 ? file_bb(f + 1) : 0);
+        adjacent_files[f] = (f > 0 ? file_bb(f - 1) : 0) | (f < 7 ? file_bb(f + 1) : 0);
     for (int r = 0; r < 8; ++r) {
-        RANKS_AHEAD[WHITE][r] = r < 7 ? ~Bitboard(0) << (8 * (r + 1)) : 0;
-        RANKS_AHEAD[BLACK][r] = r > 0 ? ~Bitboard(0) >> (8 * (8 - r)) : 0;
+        ranks_ahead[WHITE][r] = r < 7 ? ~Bitboard(0) << (8 * (r + 1)) : 0;
+        ranks_ahead[BLACK][r] = r > 0 ? ~Bitboard(0) >> (8 * (8 - r)) : 0;
     }
 
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (Square s = 0; s < 64; ++s) {
-            Bitboard ahead = RANKS_AHEAD[c][rank_of(s)];
-            FILE_AHEAD[c][s] = file_bb(file_of(s)) & ahead;
-            ATTACK_SPAN[c][s] = ADJACENT_FILES[file_of(s)] & ahead;
-            SHIELD_ZONE[c][s] = KING_ATTACKS[s] & ahead;
+            Bitboard ahead = ranks_ahead[c][rank_of(s)];
+            file_ahead[c][s] = file_bb(file_of(s)) & ahead;
+            attack_span[c][s] = adjacent_files[file_of(s)] & ahead;
+            shield_zone[c][s] = king_attacks[s] & ahead;
         }
 
     tables_built = true;
 }
 
 void init_distance() {
-    for (Square a = 0; a < 64; ++a)
-        for (Square b = 0; b < 64; ++b) {
-            int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+    for (Square s1 = 0; s1 < 64; ++s1)
+        for (Square s2 = 0; s2 < 64; ++s2) {
+            int df = file_of(s1) - file_of(s2), dr = rank_of(s1) - rank_of(s2);
             df = df < 0 ? -df : df;
             dr = dr < 0 ? -dr : dr;
-            DISTANCE[a][b] = df > dr ? df : dr;
+            king_steps[s1][s2] = df > dr ? df : dr;
         }
     // King homes: e1/b1 for White, e8/b8 for Black (b1 and b8 three files left of the king's home).
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (Square s = 0; s < 64; ++s) {
-            int d0 = DISTANCE[s][KING_HOME[c]], d1 = DISTANCE[s][KING_HOME[c] - 3];
-            KING_HOME_DISTANCE[c][s] = d0 < d1 ? d0 : d1;
+            int d0 = king_steps[s][KING_HOME[c]], d1 = king_steps[s][KING_HOME[c] - 3];
+            king_home_distance[c][s] = d0 < d1 ? d0 : d1;
         }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <utility>
 
 #include "board/types.h"
 
@@ -14,51 +15,66 @@ struct Prng {
 };
 extern const Prng PRNG_SEED;
 
+// Where the tables below live. Only bitboard.cpp, whose set-up fills them, writes here; everything else reads
+// them through the read-only names below, bound to these arrays at compile time (a read costs what it did).
+namespace bitboard_tables {
+extern Bitboard knight_attacks[64], king_attacks[64], pawn_attacks[2][64];
+extern Bitboard rook_rays[64], bishop_rays[64];
+extern Bitboard between[64][64], direction_ray[64][64];
+extern Bitboard adjacent_files[8], ranks_ahead[2][8], file_ahead[2][64], attack_span[2][64], shield_zone[2][64];
+extern int king_steps[64][64], king_home_distance[2][64];
+extern uint64_t zobrist_piece[2][6][64], zobrist_turn, zobrist_castle[16], zobrist_ep[64];
+extern Bitboard rook_mask[64], bishop_mask[64];
+extern int rook_shift[64], bishop_shift[64];
+extern const Bitboard* rook_table[64];
+extern const Bitboard* bishop_table[64];
+}  // namespace bitboard_tables
+
 // Leaper and pawn attacks, [square] or [colour][square].
-extern Bitboard KNIGHT_ATTACKS[64];
-extern Bitboard KING_ATTACKS[64];
-extern Bitboard PAWN_ATTACKS[2][64];
+inline constexpr auto& KNIGHT_ATTACKS = std::as_const(bitboard_tables::knight_attacks);
+inline constexpr auto& KING_ATTACKS = std::as_const(bitboard_tables::king_attacks);
+inline constexpr auto& PAWN_ATTACKS = std::as_const(bitboard_tables::pawn_attacks);
 // Slider attacks on the empty board, [square].
-extern Bitboard ROOK_RAYS[64];
-extern Bitboard BISHOP_RAYS[64];
+inline constexpr auto& ROOK_RAYS = std::as_const(bitboard_tables::rook_rays);
+inline constexpr auto& BISHOP_RAYS = std::as_const(bitboard_tables::bishop_rays);
 // [a][b]: squares strictly between aligned a and b, plus b; empty otherwise.
-extern Bitboard BETWEEN[64][64];
+inline constexpr auto& BETWEEN = std::as_const(bitboard_tables::between);
 // [a][b]: the ray from a through b to the edge (a excluded); empty unless aligned.
-extern Bitboard DIRECTION_RAY[64][64];
+inline constexpr auto& DIRECTION_RAY = std::as_const(bitboard_tables::direction_ray);
 // [file]: all squares of the neighbouring files.
-extern Bitboard ADJACENT_FILES[8];
+inline constexpr auto& ADJACENT_FILES = std::as_const(bitboard_tables::adjacent_files);
 // [colour][rank]: all ranks ahead of the rank, seen from the colour.
-extern Bitboard RANKS_AHEAD[2][8];
+inline constexpr auto& RANKS_AHEAD = std::as_const(bitboard_tables::ranks_ahead);
 // [colour][square]: squares ahead on the same file.
-extern Bitboard FILE_AHEAD[2][64];
+inline constexpr auto& FILE_AHEAD = std::as_const(bitboard_tables::file_ahead);
 // [colour][square]: squares of the neighbouring files on the ranks ahead.
-extern Bitboard ATTACK_SPAN[2][64];
+inline constexpr auto& ATTACK_SPAN = std::as_const(bitboard_tables::attack_span);
 // [colour][square]: king neighbours on the next rank ahead.
-extern Bitboard SHIELD_ZONE[2][64];
+inline constexpr auto& SHIELD_ZONE = std::as_const(bitboard_tables::shield_zone);
 
 // [a][b]: king steps from a to b.
-extern int DISTANCE[64][64];
+inline constexpr auto& DISTANCE = std::as_const(bitboard_tables::king_steps);
 // [colour][square]: king steps to the nearer of e1/b1 (White) or e8/b8 (Black).
-extern int KING_HOME_DISTANCE[2][64];
+inline constexpr auto& KING_HOME_DISTANCE = std::as_const(bitboard_tables::king_home_distance);
 
 // Zobrist keys: [colour][piece type PAWN..KING][square], side to move, [castling rights], [ep square].
-extern uint64_t ZOBRIST_PIECE[2][6][64];
-extern uint64_t ZOBRIST_TURN;
-extern uint64_t ZOBRIST_CASTLE[16];
-extern uint64_t ZOBRIST_EP[64];
+inline constexpr auto& ZOBRIST_PIECE = std::as_const(bitboard_tables::zobrist_piece);
+inline constexpr auto& ZOBRIST_TURN = std::as_const(bitboard_tables::zobrist_turn);
+inline constexpr auto& ZOBRIST_CASTLE = std::as_const(bitboard_tables::zobrist_castle);
+inline constexpr auto& ZOBRIST_EP = std::as_const(bitboard_tables::zobrist_ep);
 
-// Magic slider lookup, each [square]; SLIDER_ATTACKS holds every segment.
-extern Bitboard ROOK_MASK[64], BISHOP_MASK[64];
+// Magic slider lookup, each [square]: relevant occupancy, multiplier, shift, and the square's segment of
+// the attack sets (one array in bitboard.cpp holds every segment).
+inline constexpr auto& ROOK_MASK = std::as_const(bitboard_tables::rook_mask);
+inline constexpr auto& BISHOP_MASK = std::as_const(bitboard_tables::bishop_mask);
 extern const uint64_t ROOK_MAGIC[64], BISHOP_MAGIC[64];
-extern int ROOK_SHIFT[64], BISHOP_SHIFT[64];
-extern Bitboard SLIDER_ATTACKS[107648];
-extern Bitboard* ROOK_TABLE[64];
-extern Bitboard* BISHOP_TABLE[64];
+inline constexpr auto& ROOK_SHIFT = std::as_const(bitboard_tables::rook_shift);
+inline constexpr auto& BISHOP_SHIFT = std::as_const(bitboard_tables::bishop_shift);
+inline constexpr auto& ROOK_TABLE = std::as_const(bitboard_tables::rook_table);
+inline constexpr auto& BISHOP_TABLE = std::as_const(bitboard_tables::bishop_table);
 
 // Fills the keys and every table above but the distances; later calls do nothing.
 void init_bitboards();
-// Fills SLIDER_ATTACKS; called by init_bitboards only.
-void init_magic_tables();
 // Fills DISTANCE, then KING_HOME_DISTANCE.
 void init_distance();
 
@@ -144,7 +160,7 @@ inline Square pop_lsb(Bitboard& b) {
 // True when the set has two or more squares.
 inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 
-inline int distance(Square a, Square b) { return DISTANCE[a][b]; }
+inline int distance(Square s1, Square s2) { return DISTANCE[s1][s2]; }
 
 // Writes the set as eight lines, rank 8 first, " X" for a member and " ." otherwise.
 void print_bitboard(std::ostream& out, Bitboard b);

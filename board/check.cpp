@@ -22,9 +22,8 @@ CheckSquares Position::check_squares() const {
 namespace {
 
 // gives_check() for a promotion, an en-passant capture or castling that discovers no check, given
-// whether the moving piece attacks the king from to: 1 direct check, 2 discovered check (en passant
-// only), 0 none.
-OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_checks) {
+// whether the moving piece attacks the king from to; only en passant can discover a check here.
+OUT_OF_LINE CheckKind special_move_check(const Position& pos, Move m, bool mover_checks) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     const Colour us = pos.turn;
@@ -33,28 +32,28 @@ OUT_OF_LINE int special_move_check(const Position& pos, Move m, bool mover_check
 
     if (kind == MOVE_PROMOTION) {
         const Bitboard o = occupancy & ~square_bb(from);
-        return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? 1 : 0;
+        return (attacks_from(move_promotion(m), to, o) & square_bb(eksq)) ? DIRECT_CHECK : NO_CHECK;
     }
 
-    if (mover_checks) return 1;
+    if (mover_checks) return DIRECT_CHECK;
 
-    if (kind == MOVE_EN_PASSANT) return pos.en_passant_opens_line(from, to, us, eksq) ? 2 : 0;
+    if (kind == MOVE_EN_PASSANT) return pos.en_passant_opens_line(from, to, us, eksq) ? DISCOVERED_CHECK : NO_CHECK;
 
     // Castling: the rook checks from its square next to the king's.
     const Square rook_to = castling_rook(us, to > from).to;
     const Bitboard rooks = pos.bb[us][ROOK] | pos.bb[us][QUEEN];
     const Bitboard o = occupancy & ~square_bb(from);
-    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks)) ? 1 : 0;
+    return (rook_attacks(eksq, o) & (square_bb(rook_to) | rooks)) ? DIRECT_CHECK : NO_CHECK;
 }
 
 }  // namespace
 
-// 0 when the move of the side to move gives no check, 1 for a direct check, 2 for a discovered one.
-int Position::gives_check(Move m, const CheckSquares& checks) const {
+CheckKind Position::gives_check(Move m, const CheckSquares& checks) const {
     const Square from = move_from(m), to = move_to(m);
     const Square eksq = king_sq[turn ^ 1];
-    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return 2;
+    if (((cur->discoverers >> from) & 1) && !((DIRECTION_RAY[eksq][from] >> to) & 1)) return DISCOVERED_CHECK;
     // The moving piece attacks the king from to exactly when the king attacks to as that piece.
     const bool mover_checks = (checks.by_piece[piece_on[from]] >> to) & 1;
-    return move_kind(m) == MOVE_NORMAL ? mover_checks : special_move_check(*this, m, mover_checks);
+    if (move_kind(m) != MOVE_NORMAL) return special_move_check(*this, m, mover_checks);
+    return mover_checks ? DIRECT_CHECK : NO_CHECK;
 }

@@ -170,8 +170,8 @@ Move* gen_quiet_checks(const Position& pos, Move* out) {
     const Bitboard empty = ~occupancy;
 
     if (pos.bb[us][PAWN] & KNIGHT_ATTACKS[eksq] & ATTACK_SPAN[them][eksq]) {
-        const Bitboard checks = SHIELD_ZONE[them][eksq] & ADJACENT_FILES[file_of(eksq)] & empty;
-        if (checks) out = gen_pawn_moves(pos, out, checks, false);
+        const Bitboard pawn_checks = SHIELD_ZONE[them][eksq] & ADJACENT_FILES[file_of(eksq)] & empty;
+        if (pawn_checks) out = gen_pawn_moves(pos, out, pawn_checks, false);
     }
 
     static constexpr PieceType TYPES[4] = {KNIGHT, BISHOP, ROOK, QUEEN};

@@ -111,11 +111,11 @@ void Position::set_fen(const std::string& fen) {
             index -= 16;
         } else {
             const Colour c = std::isupper(ch) ? WHITE : BLACK;
-            const size_t p = PIECE_LABEL[c].find(char(ch));
-            if (p != std::string::npos && index >= 0 && index < 64 && piece_on[index] == NO_PIECE) {
+            const size_t found = PIECE_LABEL[c].find(char(ch));
+            if (found != std::string::npos && index >= 0 && index < 64 && piece_on[index] == NO_PIECE) {
                 const Square s = Square(index);
-                set_square(c, PieceType(p), s, true);
-                if (p == size_t(KING)) king_sq[c] = s;
+                set_square(c, PieceType(found), s, true);
+                if (found == size_t(KING)) king_sq[c] = s;
             }
             ++index;
         }
@@ -140,10 +140,10 @@ void Position::set_fen(const std::string& fen) {
     }
 
     // En-passant square: a file letter followed by a rank digit.
-    const unsigned char file = in.take();
-    if (file >= 'a' && file <= 'h') {
-        const unsigned char rank = in.take();
-        if (rank >= '1' && rank <= '8') cur->ep = (file - 'a') + 8 * (rank - '1');
+    const unsigned char file_letter = in.take();
+    if (file_letter >= 'a' && file_letter <= 'h') {
+        const unsigned char rank_digit = in.take();
+        if (rank_digit >= '1' && rank_digit <= '8') cur->ep = (file_letter - 'a') + 8 * (rank_digit - '1');
     }
 
     if (in.number(cur->rule50)) in.number(fullmove);
@@ -190,9 +190,9 @@ Move Position::parse_move(const std::string& text) const {
     const Square from = (text[0] - 'a') + 8 * (text[1] - '1');
     const Square to = (text[2] - 'a') + 8 * (text[3] - '1');
     if (text.size() >= 5) {
-        const size_t p = PIECE_LABEL[BLACK].find(text[4]);
-        if (p == std::string::npos || p < size_t(KNIGHT) || p > size_t(QUEEN)) return 0;
-        return make_move(from, to, MOVE_PROMOTION, PieceType(p));
+        const size_t found = PIECE_LABEL[BLACK].find(text[4]);
+        if (found == std::string::npos || found < size_t(KNIGHT) || found > size_t(QUEEN)) return 0;
+        return make_move(from, to, MOVE_PROMOTION, PieceType(found));
     }
     if (piece_on[from] == PAWN && to == cur->ep) return make_move(from, to, MOVE_EN_PASSANT);
     if (piece_on[from] == KING && (to == from + 2 || from == to + 2)) return make_move(from, to, MOVE_CASTLING);
@@ -238,6 +238,6 @@ std::string Position::move_to_san(Move m) const {
         san += square_to_string(to);
         if (kind == MOVE_PROMOTION) san += PIECE_LABEL[WHITE][move_promotion(m)];
     }
-    if (gives_check(m)) san += '+';
+    if (gives_check(m) != NO_CHECK) san += '+';
     return san;
 }

@@ -123,8 +123,8 @@ PLAY_INLINE Bitboard slider_union(PieceType line, Bitboard sliders, Bitboard o) 
 
 // Refills cur->attacks[c] and returns its union. The sets of the types in redo are looked up again,
 // and so is a slider set that reached a square of changed, the squares whose occupancy the move
-// changed; every other set is the same as in before, the record the move was made from, and is
-// copied (a slider that saw none of those squares still finds the same first blocker on each
+// changed; every other set is the same as in before, c's sets in the record the move was made from,
+// and is copied (a slider that saw none of those squares still finds the same first blocker on each
 // ray). The king's set is always looked up.
 PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* before, int redo, Bitboard changed) {
     Bitboard* a = pos.cur->attacks[c];
@@ -154,12 +154,13 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
     return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
 }
 
-// Position::hidden_pieces, written here so that play() inlines it.
-PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) {
-    const Colour s = mode ? c ^ 1 : c;
-    const Square k = pos.king_sq[s ^ 1];
+// The pieces of colour c that stand alone between a bishop, rook or queen of colour slider_side and the king
+// of the other colour: c's pins when slider_side is c's opponent, c's discovered-check candidates when it is
+// c. Written here so that play() inlines it.
+PLAY_INLINE Bitboard lone_blockers(const Position& pos, Colour slider_side, Colour c) {
+    const Square k = pos.king_sq[slider_side ^ 1];
     const Bitboard o = pos.cur->occupancy;
-    const Bitboard* snipers_of = pos.bb[s];
+    const Bitboard* snipers_of = pos.bb[slider_side];
     Bitboard snipers = ((snipers_of[ROOK] | snipers_of[QUEEN]) & ROOK_RAYS[k]) |
                        ((snipers_of[BISHOP] | snipers_of[QUEEN]) & BISHOP_RAYS[k]);
     Bitboard result = 0;
@@ -175,20 +176,20 @@ PLAY_INLINE Bitboard hidden_pieces_of(const Position& pos, bool mode, Colour c) 
 PLAY_INLINE void finish_pins(Position& pos) {
     PlyState& st = *pos.cur;
     const Colour us = pos.turn;
-    st.pinned = hidden_pieces_of(pos, true, us);
-    st.discoverers = hidden_pieces_of(pos, false, us);
+    st.pinned = lone_blockers(pos, us ^ 1, us);
+    st.discoverers = lone_blockers(pos, us, us);
 }
 
 // The second half: both colours' attack sets, the squares the side not to move attacks, the checkers. The
-// sets are refilled by refresh_attacks() from before, the record the move was made from (the current one
+// sets are refilled by refresh_attacks() from prev, the record the move was made from (the current one
 // for a full refill), looking up again the types of redo_waiting for the side not to move and of
 // redo_to_move for the side to move. play() works out its refill sets between the halves (the faster order).
-PLAY_INLINE void finish_attacks(Position& pos, const PlyState& before, int redo_waiting, int redo_to_move,
+PLAY_INLINE void finish_attacks(Position& pos, const PlyState& prev, int redo_waiting, int redo_to_move,
                                 Bitboard changed) {
     PlyState& st = *pos.cur;
     const Colour us = pos.turn, them = us ^ 1;
-    st.attacked = refresh_attacks(pos, them, before.attacks[them], redo_waiting, changed);
-    refresh_attacks(pos, us, before.attacks[us], redo_to_move, changed);
+    st.attacked = refresh_attacks(pos, them, prev.attacks[them], redo_waiting, changed);
+    refresh_attacks(pos, us, prev.attacks[us], redo_to_move, changed);
     st.checkers = (st.attacked & square_bb(pos.king_sq[us])) ? pos.king_attackers(us) : 0;
 }
 
@@ -223,7 +224,9 @@ void Position::finish_record() {
     finish_attacks(*this, *cur, EVERY_TYPE, EVERY_TYPE, 0);
 }
 
-Bitboard Position::hidden_pieces(bool mode, Colour c) const { return hidden_pieces_of(*this, mode, c); }
+Bitboard Position::pinned_pieces(Colour c) const { return lone_blockers(*this, c ^ 1, c); }
+
+Bitboard Position::discovered_check_candidates(Colour c) const { return lone_blockers(*this, c, c); }
 
 Bitboard Position::king_attackers(Colour c) const {
     const Square k = king_sq[c];
@@ -351,20 +354,20 @@ bool Position::is_draw() const {
 }
 
 uint64_t Position::full_key() const {
-    uint64_t k = cur->key ^ ZOBRIST_CASTLE[cur->castling];
-    if (cur->ep != NO_SQUARE) k ^= ZOBRIST_EP[cur->ep];
-    return k;
+    uint64_t key = cur->key ^ ZOBRIST_CASTLE[cur->castling];
+    if (cur->ep != NO_SQUARE) key ^= ZOBRIST_EP[cur->ep];
+    return key;
 }
 
 uint64_t Position::key_after(Move m) const {
-    uint64_t k = cur->key ^ ZOBRIST_TURN ^ ZOBRIST_CASTLE[cur->castling];
-    if (m == 0) return k;
+    uint64_t key = cur->key ^ ZOBRIST_TURN ^ ZOBRIST_CASTLE[cur->castling];
+    if (m == 0) return key;
     const Colour us = turn;
     const Square from = move_from(m), to = move_to(m);
     const PieceType moving = piece_on[from], victim = piece_on[to];
-    k ^= ZOBRIST_PIECE[us][moving][from] ^ ZOBRIST_PIECE[us][moving][to];
-    if (victim != NO_PIECE) k ^= ZOBRIST_PIECE[us ^ 1][victim][to];
-    return k;
+    key ^= ZOBRIST_PIECE[us][moving][from] ^ ZOBRIST_PIECE[us][moving][to];
+    if (victim != NO_PIECE) key ^= ZOBRIST_PIECE[us ^ 1][victim][to];
+    return key;
 }
 
 bool Position::key_ok() const {

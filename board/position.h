@@ -21,6 +21,7 @@ inline constexpr int CASTLING_RIGHTS[2] = {3, 12};
 // Index of the union entry of PlyState::attacks, after the piece types PAWN..KING.
 constexpr int ALL_ATTACKS = NO_PIECE;
 
+// A new field goes into PLY_STATE_FIELDS too (tests/board_util.h), or the test build stops.
 struct PlyState {
     int captured;         // piece type taken by the record's move (NO_PIECE for castling and en passant)
     int ep;               // square passed over by the last double push, or NO_SQUARE
@@ -44,6 +45,11 @@ struct PlyState {
 struct CheckSquares {
     Bitboard by_piece[7];
 };
+
+// Whether a move gives check, and how. DISCOVERED_CHECK: a piece leaving a line, or an en-passant capture
+// emptying two squares of one, uncovers a check by another piece (the moving piece may check as well).
+// DIRECT_CHECK: any other check; castling always counts as direct.
+enum CheckKind : int { NO_CHECK = 0, DIRECT_CHECK = 1, DISCOVERED_CHECK = 2 };
 
 // Most game records kept by compact_history(); the rest of the stack is the search's room.
 constexpr int GAME_PLIES_LIMIT = 600;
@@ -74,8 +80,10 @@ struct Position {
     // Fills the current record's pins and discovered-check candidates of the side to move, the attack
     // sets of both colours, the squares attacked by the side not to move and the checkers, from the board.
     void finish_record();
-    // mode 1: c's pieces pinned to c's king; mode 0: c's discovered-check candidates.
-    Bitboard hidden_pieces(bool mode, Colour c) const;
+    // c's pieces pinned to c's king: each the only piece between the king and an enemy bishop, rook or queen.
+    Bitboard pinned_pieces(Colour c) const;
+    // c's discovered-check candidates: each the only piece between a bishop, rook or queen of c and the enemy king.
+    Bitboard discovered_check_candidates(Colour c) const;
     // Enemy pawns, knights, bishops, rooks and queens attacking c's king.
     Bitboard king_attackers(Colour c) const;
     // Makes a legal move, or the null move when m is 0.
@@ -121,10 +129,10 @@ struct Position {
     bool is_tactical(Move m) const;
     // True for a pawn move whose pawn is passed on arrival in the opponent's half.
     bool is_passer_push(Move m) const;
-    // 0 no check, 1 direct check, 2 discovered check.
-    int gives_check(Move m) const { return gives_check(m, check_squares()); }
+    // Whether the move gives check, and how.
+    CheckKind gives_check(Move m) const { return gives_check(m, check_squares()); }
     // The same, given check_squares() of the current record (one set of lookups for a whole node).
-    int gives_check(Move m, const CheckSquares& checks) const;
+    CheckKind gives_check(Move m, const CheckSquares& checks) const;
     // The side to move's check squares in the current record.
     CheckSquares check_squares() const;
     // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen

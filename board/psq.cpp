@@ -6,7 +6,9 @@ const int KNIGHT_RANK[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
 const int KING_FILE[8] = {3, 4, 2, 0, 0, 2, 4, 3};
 const int KING_RANK[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
-ScorePair PSQ[6][64];
+namespace psq_tables {
+ScorePair piece_square[6][64];
+}  // namespace psq_tables
 
 namespace {
 
@@ -44,6 +46,6 @@ void init_psq() {
                 v.op += MATERIAL[p].op;
                 v.eg += MATERIAL[p].eg;
             }
-            PSQ[p][s] = v;
+            psq_tables::piece_square[p][s] = v;
         }
 }

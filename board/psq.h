@@ -2,6 +2,8 @@
 // included, White's view).
 #pragma once
 
+#include <utility>
+
 #include "board/types.h"
 
 // [piece type PAWN..NO_PIECE]: opening and endgame value.
@@ -18,8 +20,14 @@ extern const int KNIGHT_RANK[8];
 extern const int KING_FILE[8];
 extern const int KING_RANK[8];
 
+// Where PSQ lives: only psq.cpp, whose set-up fills it, writes here; everything else reads PSQ, bound to this
+// array at compile time.
+namespace psq_tables {
+extern ScorePair piece_square[6][64];
+}  // namespace psq_tables
+
 // [piece type PAWN..KING][square], White's view; a Black piece on s reads [p][s ^ 56].
-extern ScorePair PSQ[6][64];
+inline constexpr auto& PSQ = std::as_const(psq_tables::piece_square);
 
 // Fills PSQ from MATERIAL and the shape tables.
 void init_psq();

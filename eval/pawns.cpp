@@ -20,11 +20,12 @@ constexpr int ISOLATED_OPEN_OP = 20;
 constexpr int ISOLATED_CLOSED_OP = 10;
 constexpr int ISOLATED_EG = 20;
 
-// Passed pawn with rank term m: opening bonus per unit of m, endgame bonus per unit of rr + m + 1.
+// Passed pawn on relative rank rr + 1, rank factor f = rr * (rr - 1): opening bonus per unit of f, endgame
+// bonus per unit of rr + f + 1.
 constexpr int PASSER_RANK_OP = 8;
 constexpr int PASSER_RANK_EG = 4;
-// Endgame bonus per unit of m and per step of the enemy king's distance to the stop square (the own
-// king's distance costs one per unit and step, half that to the square beyond).
+// Endgame bonus per unit of the rank factor and per step of the enemy king's distance to the stop square
+// (the own king's distance costs one per unit and step, half that to the square beyond).
 constexpr int PASSER_ENEMY_KING = 2;
 // Endgame bonus per rank of a passer with an own pawn beside it, diagonally behind it, or only
 // further behind where no enemy pawn is.
@@ -34,8 +35,8 @@ constexpr int PASSER_GUARD_BACK = 2;
 
 // Unstoppable passer's endgame bonus; a weight of its own that only happens to equal a rook's value.
 constexpr int UNSTOPPABLE_BONUS = 549;
-// Endgame bonus per unit of m of a passer's path: free of the enemy and all defended, free, every
-// attacked square defended, attacked and not held.
+// Endgame bonus per unit of the rank factor (r - 1) * (r - 2), r the relative rank, of a passer's path: free
+// of the enemy and all defended, free, every attacked square defended, attacked and not held.
 constexpr int PATH_FREE_DEFENDED = 7;
 constexpr int PATH_FREE = 6;
 constexpr int PATH_HELD = 5;
@@ -132,13 +133,13 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
         const Square s = pop_lsb(b);
         const Square stop = step_ahead(us, s);
         const int rr = relative_rank(us, s) - 1;
-        const int m = rr * (rr - 1);
-        score.op += PASSER_RANK_OP * m;
-        score.eg += PASSER_RANK_EG * (rr + m + 1);
-        if (m > 0) {
-            score.eg += PASSER_ENEMY_KING * m * DISTANCE[stop][their_king];
-            score.eg -= m * DISTANCE[stop][king];
-            if (relative_rank(us, stop) != 7) score.eg -= (m * DISTANCE[step_ahead(us, stop)][king]) / 2;
+        const int rank_factor = rr * (rr - 1);
+        score.op += PASSER_RANK_OP * rank_factor;
+        score.eg += PASSER_RANK_EG * (rr + rank_factor + 1);
+        if (rank_factor > 0) {
+            score.eg += PASSER_ENEMY_KING * rank_factor * DISTANCE[stop][their_king];
+            score.eg -= rank_factor * DISTANCE[stop][king];
+            if (relative_rank(us, stop) != 7) score.eg -= (rank_factor * DISTANCE[step_ahead(us, stop)][king]) / 2;
         }
         if (own & ATTACK_SPAN[them][stop]) {
             if (own & PAWN_ATTACKS[them][stop])
@@ -181,8 +182,8 @@ void EvalContext::eval_passer(Square s) {
         }
     }
 
-    const int m = (r - 1) * (r - 2);
-    if (m == 0) return;
+    const int rank_factor = (r - 1) * (r - 2);
+    if (rank_factor == 0) return;
     const Square stop = step_ahead(us, s);
     if (st->occupancy & square_bb(stop)) return;
 
@@ -198,7 +199,7 @@ void EvalContext::eval_passer(Square s) {
     }
 
     if (!attacked)
-        eg += (defended == path ? PATH_FREE_DEFENDED : PATH_FREE) * m;
+        eg += (defended == path ? PATH_FREE_DEFENDED : PATH_FREE) * rank_factor;
     else
-        eg += ((attacked & defended) == attacked ? PATH_HELD : PATH_CONTESTED) * m;
+        eg += ((attacked & defended) == attacked ? PATH_HELD : PATH_CONTESTED) * rank_factor;
 }

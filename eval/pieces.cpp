@@ -60,10 +60,11 @@ struct HangingTable {
     ScorePair at[7];
 };
 constexpr HangingTable make_hanging_table() {
-    HangingTable t{};
-    for (int p = PAWN; p <= NO_PIECE; ++p)
-        t.at[p] = {HANGING_BASE.op + MATERIAL[p].op / HANGING_SHARE, HANGING_BASE.eg + MATERIAL[p].eg / HANGING_SHARE};
-    return t;
+    HangingTable table{};
+    for (PieceType p = PAWN; p <= NO_PIECE; ++p)
+        table.at[p] = {HANGING_BASE.op + MATERIAL[p].op / HANGING_SHARE,
+                       HANGING_BASE.eg + MATERIAL[p].eg / HANGING_SHARE};
+    return table;
 }
 constexpr HangingTable HANGING = make_hanging_table();
 
@@ -81,10 +82,10 @@ struct ShutInTable {
     Bitboard at[2][64];
 };
 constexpr ShutInTable make_shut_in_table() {
-    ShutInTable t{};
+    ShutInTable table{};
     for (Colour c = WHITE; c <= BLACK; ++c)
-        for (Square k = 0; k < 64; ++k) t.at[c][k] = shut_in_rooks(c, k);
-    return t;
+        for (Square k = 0; k < 64; ++k) table.at[c][k] = shut_in_rooks(c, k);
+    return table;
 }
 constexpr ShutInTable SHUT_IN_ROOKS = make_shut_in_table();
 // Opening penalty of a shut-in rook with an own pawn ahead of it in the own half, and without one

@@ -156,8 +156,8 @@ int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, S
 
         // Out of check: futility pruning of non-checking moves, and no losing move but a discovered check.
         if (!in_check) {
-            const int gc = pos.gives_check(m, checks);
-            if (gc == 0 && node_type != NODE_PV) {
+            const CheckKind gc = pos.gives_check(m, checks);
+            if (gc == NO_CHECK && node_type != NODE_PV) {
                 int fut = futility_value(pos, m, fut_base);
                 if (fut <= a) {
                     best = std::max(best, fut);
@@ -168,7 +168,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, S
                     continue;
                 }
             }
-            if (gc != 2 && see() < 0) continue;
+            if (gc != DISCOVERED_CHECK && see() < 0) continue;
         }
 
         int v;
@@ -300,7 +300,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
         TT.prefetch(pos.key_after(m));   // the child's cluster loads while the tests run
         ExchangeValue see(pos, m, known_see);
 
-        const bool check = pos.gives_check(m, checks) != 0;
+        const bool check = pos.gives_check(m, checks) != NO_CHECK;
         const int new_depth = (check && see() >= 0) || single_reply ? depth : depth - 1;
         const bool tactical = pos.is_tactical(m);
         const bool special = check || single_reply || m == frame->killer[0] || m == frame->killer[1] ||

@@ -59,7 +59,7 @@ int64_t walk(Position& pos, int depth) {
     }
 
     for (Move* m = list; m != end; ++m) {
-        sum += int64_t(pos.see(*m) > 0) + pos.gives_check(*m) + pos.is_tactical(*m) + pos.is_passer_push(*m);
+        sum += int64_t(pos.see(*m) > 0) + int64_t(pos.gives_check(*m)) + pos.is_tactical(*m) + pos.is_passer_push(*m);
         if (depth > 1) {
             pos.play(*m);
             sum += walk(pos, depth - 1);

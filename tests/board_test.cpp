@@ -46,14 +46,22 @@ TEST(Keys, DrawsFollowTheSeedInTableOrder) {
     EXPECT_NE(ZOBRIST_CASTLE[0], 0u);
 }
 
-TEST(Keys, SecondInitialisationDoesNothing) {
-    const Bitboard kept = KNIGHT_ATTACKS[0];
-    const uint64_t key = ZOBRIST_PIECE[BLACK][KING][63];
-    KNIGHT_ATTACKS[0] = 0;   // a changed entry shows whether the tables are built again
+// The bytes of a table, to compare it whole.
+template <class Table>
+std::string bytes_of(const Table& table) {
+    return std::string(reinterpret_cast<const char*>(&table), sizeof table);
+}
+
+// The tables are read-only outside their set-up, so what a second set-up may not do is change one: draw
+// other keys, or move a slider segment.
+TEST(Keys, SecondInitialisationChangesNothing) {
+    const auto tables = [] {
+        return bytes_of(ZOBRIST_PIECE) + bytes_of(ZOBRIST_TURN) + bytes_of(ZOBRIST_CASTLE) + bytes_of(ZOBRIST_EP) +
+               bytes_of(KNIGHT_ATTACKS) + bytes_of(BETWEEN) + bytes_of(ROOK_TABLE) + bytes_of(BISHOP_TABLE);
+    };
+    const std::string first = tables();
     init_bitboards();
-    EXPECT_EQ(KNIGHT_ATTACKS[0], 0u);
-    EXPECT_EQ(ZOBRIST_PIECE[BLACK][KING][63], key);
-    KNIGHT_ATTACKS[0] = kept;
+    EXPECT_EQ(tables(), first);
 }
 
 // Mask sizes and shifts by square: the four short-index rook squares fold their index.
@@ -140,23 +148,23 @@ TEST(Tables, LineMasksAndLeapersAtTheirEdges) {
         {"attacks_from knight a8", attacks_from(KNIGHT, a8, 0), "c7 b6"},
         {"attacks_from no piece", attacks_from(NO_PIECE, e4, 0), ""},
     };
-    for (const SetCase& c : cases) EXPECT_EQ(square_list(c.got), square_list(squares(c.expected))) << c.name;
+    for (const SetCase& row : cases) EXPECT_EQ(square_list(row.got), square_list(squares(row.expected))) << row.name;
     EXPECT_EQ(popcount(ROOK_RAYS[a1]), 14);
 }
 
-// BETWEEN is the ray from a cut at b: its mirror image from b differs only by the end squares.
+// BETWEEN is the ray from from cut at to: its mirror image from to differs only by the end squares.
 TEST(Tables, BetweenAndDirectionRayAgree) {
-    for (Square a = 0; a < 64; ++a)
-        for (Square b = 0; b < 64; ++b) {
-            const Bitboard between = BETWEEN[a][b];
+    for (Square from = 0; from < 64; ++from)
+        for (Square to = 0; to < 64; ++to) {
+            const Bitboard between = BETWEEN[from][to];
             if (!between) {
-                EXPECT_EQ(DIRECTION_RAY[a][b], 0u) << a << ' ' << b;
+                EXPECT_EQ(DIRECTION_RAY[from][to], 0u) << from << ' ' << to;
                 continue;
             }
-            ASSERT_EQ(between & ~square_bb(b), BETWEEN[b][a] & ~square_bb(a)) << a << ' ' << b;
-            ASSERT_EQ(DIRECTION_RAY[a][b] & between, between);
-            ASSERT_TRUE((DIRECTION_RAY[a][b] >> b) & 1);
-            ASSERT_FALSE((DIRECTION_RAY[a][b] >> a) & 1);
+            ASSERT_EQ(between & ~square_bb(to), BETWEEN[to][from] & ~square_bb(from)) << from << ' ' << to;
+            ASSERT_EQ(DIRECTION_RAY[from][to] & between, between);
+            ASSERT_TRUE((DIRECTION_RAY[from][to] >> to) & 1);
+            ASSERT_FALSE((DIRECTION_RAY[from][to] >> from) & 1);
         }
 }
 
@@ -167,8 +175,8 @@ TEST(Tables, Distances) {
         int expected;
     } cases[] = {{WHITE, "c1", 1}, {WHITE, "h1", 3}, {WHITE, "d4", 3}, {WHITE, "a8", 7},
                  {BLACK, "a8", 1}, {BLACK, "d4", 4}, {BLACK, "h1", 7}, {WHITE, "e1", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(KING_HOME_DISTANCE[c.c][lsb(squares(c.square))], c.expected) << c.c << ' ' << c.square;
+    for (const auto& row : cases)
+        EXPECT_EQ(KING_HOME_DISTANCE[row.c][lsb(squares(row.square))], row.expected) << row.c << ' ' << row.square;
     EXPECT_EQ(distance(0, 63), 7);
     EXPECT_EQ(distance(27, 27), 0);
     EXPECT_EQ(distance(0, 17), 2);
@@ -184,7 +192,7 @@ TEST(BitCounts, PopcountAndLoopAgree) {
         // Sparse and dense sets alike.
         const Bitboard b = i % 3 == 0 ? rng() : i % 3 == 1 ? rng() & rng() & rng() : rng() | rng();
         int bits = 0;
-        for (int s = 0; s < 64; ++s) bits += int((b >> s) & 1);
+        for (Square s = 0; s < 64; ++s) bits += int((b >> s) & 1);
         ASSERT_EQ(popcount(b), bits) << b;
         ASSERT_EQ(popcount_loop(b), bits) << b;
     }
@@ -220,10 +228,10 @@ TEST(PieceSquare, CheckValues) {
         {QUEEN, "a8", {1000, 976}}, {KING, "e1", {10, -24}},    {KING, "g1", {50, -48}},    {KING, "b1", {50, -48}},
         {KING, "c1", {30, -36}},    {KING, "e4", {-30, 24}},    {KING, "a8", {-40, -72}},
     };
-    for (const auto& c : cases) {
-        const ScorePair v = PSQ[c.p][lsb(squares(c.square))];
-        EXPECT_EQ(v.op, c.expected.op) << c.p << ' ' << c.square;
-        EXPECT_EQ(v.eg, c.expected.eg) << c.p << ' ' << c.square;
+    for (const auto& row : cases) {
+        const ScorePair v = PSQ[row.p][lsb(squares(row.square))];
+        EXPECT_EQ(v.op, row.expected.op) << row.p << ' ' << row.square;
+        EXPECT_EQ(v.eg, row.expected.eg) << row.p << ' ' << row.square;
     }
     for (PieceType p = PAWN; p <= KING; ++p)
         for (Square s = 0; s < 64; ++s) {
@@ -296,20 +304,20 @@ TEST(PlayUndo, EveryKindOfMoveRoundTrips) {
         {"r3k3/1P6/8/8/8/8/8/4K3 w q - 0 40", "b7a8b", "B3k3/8/8/8/8/8/8/4K3 b - - 0 40", ROOK},
         {"4k3/8/8/8/8/8/6p1/4K2R b K - 0 40", "g2h1q", "4k3/8/8/8/8/8/8/4K2q w - - 0 41", ROOK},
     };
-    for (const PlayCase& c : cases) {
-        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const auto pos = position_from(c.fen);
+    for (const PlayCase& row : cases) {
+        SCOPED_TRACE(std::string(row.fen) + " " + row.move);
+        const auto pos = position_from(row.fen);
         const BoardSnapshot before(*pos);
-        const Move m = legal_move(*pos, c.move);
+        const Move m = legal_move(*pos, row.move);
         ASSERT_NE(m, 0);
         pos->play(m);
-        EXPECT_EQ(pos->get_fen(), c.after);
-        EXPECT_EQ(pos->cur->captured, c.captured);
+        EXPECT_EQ(pos->get_fen(), row.after);
+        EXPECT_EQ(pos->cur->captured, row.captured);
         EXPECT_EQ(pos->cur->last_move, m);
         EXPECT_EQ(broken_invariant(*pos), "");
 
         // The incremental record equals the record a fresh set-up builds for the same position.
-        const auto fresh = position_from(c.after);
+        const auto fresh = position_from(row.after);
         PlyState expected = *fresh->cur;
         expected.captured = pos->cur->captured;
         expected.last_move = m;
@@ -415,35 +423,40 @@ TEST(PlayUndo, RandomPlayKeepsEveryInvariant) {
 
 // ---------------------------------------------------------------- derived sets
 
-struct HiddenCase {
+// Which of the two lone-blocker sets a row asks for.
+using BlockerSet = Bitboard (Position::*)(Colour) const;
+constexpr BlockerSet PINNED = &Position::pinned_pieces;
+constexpr BlockerSet DISCOVERERS = &Position::discovered_check_candidates;
+
+struct BlockerCase {
     const char* fen;
-    bool mode;
+    BlockerSet set;
     Colour colour;
     const char* expected;
 };
 
 TEST(DerivedSets, PinnedPiecesAndDiscoveredCheckCandidates) {
-    const HiddenCase cases[] = {
-        {"k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1", true, WHITE, "e2"},
-        {"k3r3/8/8/8/8/4B3/4N3/4K3 w - - 0 1", true, WHITE, ""},
-        {"k3r3/8/8/8/8/4b3/4N3/4K3 w - - 0 1", true, WHITE, ""},
-        {"7K/8/8/8/8/8/8/R1B1k3 w - - 0 1", false, WHITE, "c1"},
-        {"7K/8/8/8/8/8/8/R1Bnk3 w - - 0 1", false, WHITE, ""},
-        // Any piece may be the lone blocker: a pawn, or the own king in mode 0.
-        {"8/8/8/8/k2P3R/8/8/7K w - - 0 1", false, WHITE, "d4"},
-        {"8/8/8/8/R1K4k/8/8/8 w - - 0 1", false, WHITE, "c4"},
+    const BlockerCase cases[] = {
+        {"k3r3/8/8/8/8/8/4N3/4K3 w - - 0 1", PINNED, WHITE, "e2"},
+        {"k3r3/8/8/8/8/4B3/4N3/4K3 w - - 0 1", PINNED, WHITE, ""},
+        {"k3r3/8/8/8/8/4b3/4N3/4K3 w - - 0 1", PINNED, WHITE, ""},
+        {"7K/8/8/8/8/8/8/R1B1k3 w - - 0 1", DISCOVERERS, WHITE, "c1"},
+        {"7K/8/8/8/8/8/8/R1Bnk3 w - - 0 1", DISCOVERERS, WHITE, ""},
+        // Any piece may be the lone blocker: a pawn, or the own king of a discovered check.
+        {"8/8/8/8/k2P3R/8/8/7K w - - 0 1", DISCOVERERS, WHITE, "d4"},
+        {"8/8/8/8/R1K4k/8/8/8 w - - 0 1", DISCOVERERS, WHITE, "c4"},
         // A checking slider with nothing between pins nothing.
-        {"q6k/8/8/8/8/8/8/K6R w - - 0 1", true, WHITE, ""},
+        {"q6k/8/8/8/8/8/8/K6R w - - 0 1", PINNED, WHITE, ""},
         // A lone blocker of the other colour joins neither set.
-        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", true, BLACK, "g7"},
-        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", false, WHITE, ""},
+        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", PINNED, BLACK, "g7"},
+        {"7k/6p1/8/8/8/8/1B6/K7 w - - 0 1", DISCOVERERS, WHITE, ""},
         // A queen pins along a diagonal and a rook along a file at once.
-        {"k2r4/8/8/8/q7/8/2NB4/3K4 w - - 0 1", true, WHITE, "c2 d2"},
+        {"k2r4/8/8/8/q7/8/2NB4/3K4 w - - 0 1", PINNED, WHITE, "c2 d2"},
     };
-    for (const HiddenCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        EXPECT_EQ(square_list(pos->hidden_pieces(c.mode, c.colour)), square_list(squares(c.expected)))
-            << c.fen << " mode " << c.mode;
+    for (const BlockerCase& row : cases) {
+        const auto pos = position_from(row.fen);
+        EXPECT_EQ(square_list(((*pos).*row.set)(row.colour)), square_list(squares(row.expected)))
+            << row.fen << (row.set == PINNED ? " pinned" : " discoverers");
     }
 }
 
@@ -500,10 +513,10 @@ TEST(Draws, RepetitionFiftyMovesAndMaterial) {
         {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", "", false},
         {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "", false},
     };
-    for (const DrawCase& c : cases) {
-        const auto pos = position_from(c.fen);
-        play_moves(*pos, c.moves);
-        EXPECT_EQ(pos->is_draw(), c.draw) << c.fen << " / " << c.moves;
+    for (const DrawCase& row : cases) {
+        const auto pos = position_from(row.fen);
+        play_moves(*pos, row.moves);
+        EXPECT_EQ(pos->is_draw(), row.draw) << row.fen << " / " << row.moves;
     }
 }
 
@@ -534,9 +547,10 @@ TEST(RecordStack, CompactionKeepsTheLatestRecords) {
     }
     EXPECT_EQ(broken_invariant(*pos), "");
     EXPECT_TRUE(pos->is_draw());
-    const int kept = pos->ply_count() + 1;
-    EXPECT_GE(kept, GAME_PLIES_KEPT);
-    for (int i = 0; i < kept; ++i) ASSERT_EQ(pos->states[i].key, keys[keys.size() - kept + i]) << i;
+    const int kept_records = pos->ply_count() + 1;
+    EXPECT_GE(kept_records, GAME_PLIES_KEPT);
+    for (int i = 0; i < kept_records; ++i)
+        ASSERT_EQ(pos->states[i].key, keys[keys.size() - kept_records + i]) << i;
     EXPECT_EQ(pos->fullmove, 1 + 3 * MAX_PLIES / 2);
 
     // Take everything back that is kept; the first record then stays put.

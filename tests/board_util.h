@@ -10,6 +10,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "board/bitboard.h"
@@ -88,11 +91,11 @@ struct MoveCase {
 // Asks question(position, move) for every row; the row's move must be legal in its position.
 template <class T, size_t N, class Question>
 void expect_answers(const MoveCase<T> (&cases)[N], Question question) {
-    for (const MoveCase<T>& c : cases) {
-        const auto pos = position_from(c.fen);
-        const Move m = legal_move(*pos, c.move);
-        ASSERT_NE(m, 0) << c.fen << " / " << c.move;
-        EXPECT_EQ(question(*pos, m), c.expected) << c.fen << " / " << c.move;
+    for (const MoveCase<T>& row : cases) {
+        const auto pos = position_from(row.fen);
+        const Move m = legal_move(*pos, row.move);
+        ASSERT_NE(m, 0) << row.fen << " / " << row.move;
+        EXPECT_EQ(question(*pos, m), row.expected) << row.fen << " / " << row.move;
     }
 }
 
@@ -140,18 +143,41 @@ inline std::string broken_invariant(Position& pos) {
     return "";
 }
 
-// True when every field of the two records is equal.
-inline bool same_record(const PlyState& a, const PlyState& b) {
-    if (a.captured != b.captured || a.ep != b.ep || a.castling != b.castling || a.last_move != b.last_move ||
-        a.key != b.key || a.pawn_key != b.pawn_key || a.pinned != b.pinned || a.discoverers != b.discoverers ||
-        a.attacked != b.attacked || a.checkers != b.checkers || a.occupancy != b.occupancy || a.rule50 != b.rule50)
-        return false;
-    for (Colour c = WHITE; c <= BLACK; ++c) {
-        if (a.psq[c].op != b.psq[c].op || a.psq[c].eg != b.psq[c].eg || a.piece_material[c] != b.piece_material[c])
-            return false;
-        if (!std::equal(a.attacks[c], a.attacks[c] + 7, b.attacks[c])) return false;
+// Every field of PlyState, in declaration order: the one list that the record comparison below is written over.
+#define PLY_STATE_FIELDS                                                                                         \
+    captured, ep, castling, last_move, key, pawn_key, pinned, discoverers, attacked, checkers, occupancy, rule50, \
+        psq, piece_material, attacks
+
+// The fields of a record as a tuple of references. A structured binding must name every field of the class, so
+// when PlyState gains a field that PLY_STATE_FIELDS does not list, this stops the build (whatever the padding).
+inline auto record_fields(const PlyState& record) {
+    const auto& [PLY_STATE_FIELDS] = record;
+    return std::tie(PLY_STATE_FIELDS);
+}
+
+// True when the two values are equal; arrays element by element.
+inline bool same_value(const ScorePair& x, const ScorePair& y) { return x.op == y.op && x.eg == y.eg; }
+template <class T>
+bool same_value(const T& x, const T& y) {
+    if constexpr (std::is_array_v<T>) {
+        for (size_t i = 0; i < std::extent_v<T>; ++i)
+            if (!same_value(x[i], y[i])) return false;
+        return true;
+    } else {
+        return x == y;
     }
-    return true;
+}
+
+// True when the two tuples of fields are equal at every index.
+template <class Fields, size_t... I>
+bool same_fields(const Fields& x, const Fields& y, std::index_sequence<I...>) {
+    return (same_value(std::get<I>(x), std::get<I>(y)) && ...);
+}
+
+// True when every field of the two records is equal.
+inline bool same_record(const PlyState& x, const PlyState& y) {
+    const auto x_fields = record_fields(x), y_fields = record_fields(y);
+    return same_fields(x_fields, y_fields, std::make_index_sequence<std::tuple_size_v<decltype(x_fields)>>{});
 }
 
 // The board arrays and the stack position, which play followed by undo must give back.

@@ -351,7 +351,7 @@ TEST(OutsideText, GarbledFenAndMoveWords) {
     ASSERT_GT(bases.size(), 100u);
     const std::string alphabet = "pnbrqkPNBRQK12345678/ wbKQkq-abcdefgh0123456789\t\xff";
     std::mt19937_64 rng(31337);
-    int accepted = 0;
+    int accepted_texts = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string text = bases[rng() % bases.size()];
         for (int edits = 1 + int(rng() % 4); edits > 0 && !text.empty(); --edits) {
@@ -366,10 +366,10 @@ TEST(OutsideText, GarbledFenAndMoveWords) {
         }
         SCOPED_TRACE(text);
         check_outside_text(text);
-        if (position_from(text)->validate().empty()) ++accepted;
+        if (position_from(text)->validate().empty()) ++accepted_texts;
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(accepted, 300);
+    EXPECT_GT(accepted_texts, 300);
 
     // Random words: a word that reads as a move reads its squares from its first four characters.
     const auto pos = position_from("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");

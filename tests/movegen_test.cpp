@@ -309,9 +309,9 @@ TEST(Perft, SelfTestReportsTheFirstWrongCount) {
     EXPECT_EQ(err, "Incorrect perft\n");
     // The row's FEN as stored, its 20 root lines of 20 leaves each, and nothing after them.
     std::string expected = std::string(START_FEN) + "\n";
-    for (const char* m : {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
+    for (const char* text : {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
                           "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"})
-        expected += std::string(m) + "\t20\n";
+        expected += std::string(text) + "\t20\n";
     EXPECT_EQ(out, expected);
 
     const PerftTest right[] = {{START_FEN, 3, 8902}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 2, 191}, {nullptr, 0, 0}};

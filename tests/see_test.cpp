@@ -67,45 +67,44 @@ TEST(Exchange, SelfTestReportsTheFirstWrongValue) {
               "should be 10\n");
 }
 
-// 0 no check, 1 direct, 2 discovered.
 TEST(Checks, DirectAndDiscovered) {
     const char* const battery = "4k3/8/8/8/8/8/4B3/4R1K1 w - - 0 1";
-    const MoveCase<int> cases[] = {
+    const MoveCase<CheckKind> cases[] = {
         // A bishop in front of its rook discovers check wherever it goes, also when it checks itself.
-        {battery, "e2d3", 2},
-        {battery, "e2b5", 2},
+        {battery, "e2d3", DISCOVERED_CHECK},
+        {battery, "e2b5", DISCOVERED_CHECK},
         // A pawn pushed along the line it blocks discovers nothing.
-        {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "e2e3", 0},
-        {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "e2e4", 0},
-        {"8/8/3k4/8/4P3/8/8/4K3 w - - 0 1", "e4e5", 1},
+        {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "e2e3", NO_CHECK},
+        {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "e2e4", NO_CHECK},
+        {"8/8/3k4/8/4P3/8/8/4K3 w - - 0 1", "e4e5", DIRECT_CHECK},
         // A promotion sees through its own vacated square.
-        {"8/4P3/4k3/8/8/8/8/K7 w - - 0 1", "e7e8q", 1},
-        {"8/4P3/4k3/8/8/8/8/K7 w - - 0 1", "e7e8n", 0},
-        {"8/4P3/2k5/8/8/8/8/K7 w - - 0 1", "e7e8n", 0},
-        {"8/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7e8n", 1},
-        {"3r4/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7d8b", 1},
+        {"8/4P3/4k3/8/8/8/8/K7 w - - 0 1", "e7e8q", DIRECT_CHECK},
+        {"8/4P3/4k3/8/8/8/8/K7 w - - 0 1", "e7e8n", NO_CHECK},
+        {"8/4P3/2k5/8/8/8/8/K7 w - - 0 1", "e7e8n", NO_CHECK},
+        {"8/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7e8n", DIRECT_CHECK},
+        {"3r4/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7d8b", DIRECT_CHECK},
         // En passant empties two squares of one rank.
-        {"8/8/8/R2Pp2k/8/8/8/K7 w - e6 0 1", "d5e6", 2},
-        {"8/8/8/R2Pp1nk/8/8/8/K7 w - e6 0 1", "d5e6", 0},
-        {"8/8/5k2/3Pp3/8/8/8/K7 w - e6 0 1", "d5e6", 0},
-        {"8/8/8/3Pp3/8/8/8/K6k w - e6 0 1", "d5e6", 0},
-        {"8/5k2/8/3Pp3/8/8/8/K7 w - e6 0 1", "d5e6", 1},
+        {"8/8/8/R2Pp2k/8/8/8/K7 w - e6 0 1", "d5e6", DISCOVERED_CHECK},
+        {"8/8/8/R2Pp1nk/8/8/8/K7 w - e6 0 1", "d5e6", NO_CHECK},
+        {"8/8/5k2/3Pp3/8/8/8/K7 w - e6 0 1", "d5e6", NO_CHECK},
+        {"8/8/8/3Pp3/8/8/8/K6k w - e6 0 1", "d5e6", NO_CHECK},
+        {"8/5k2/8/3Pp3/8/8/8/K7 w - e6 0 1", "d5e6", DIRECT_CHECK},
         // Castling checks through the rook's new square.
-        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 1},
-        {"5k2/8/8/8/5p2/8/8/4K2R w K - 0 1", "e1g1", 0},
-        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", 1},
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", 0},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", DIRECT_CHECK},
+        {"5k2/8/8/8/5p2/8/8/4K2R w K - 0 1", "e1g1", NO_CHECK},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", DIRECT_CHECK},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", NO_CHECK},
         // The rook test also counts the castling rook still on its corner, on the enemy king's file.
-        {"7k/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 1},
+        {"7k/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", DIRECT_CHECK},
         // Knights, pieces and kings.
-        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6", 1},
-        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4c5", 0},
-        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1a4", 1},
-        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1a8", 1},
-        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1b2", 0},
-        {"4k3/8/8/8/8/8/4K3/4R3 w - - 0 1", "e2d3", 2},
-        {"4k3/8/8/8/8/8/4K3/4R3 w - - 0 1", "e2e3", 0},
-        {"4K3/8/8/8/8/8/6k1/8 b - - 0 1", "g2h3", 0},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6", DIRECT_CHECK},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4c5", NO_CHECK},
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1a4", DIRECT_CHECK},
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1a8", DIRECT_CHECK},
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "a1b2", NO_CHECK},
+        {"4k3/8/8/8/8/8/4K3/4R3 w - - 0 1", "e2d3", DISCOVERED_CHECK},
+        {"4k3/8/8/8/8/8/4K3/4R3 w - - 0 1", "e2e3", NO_CHECK},
+        {"4K3/8/8/8/8/8/6k1/8 b - - 0 1", "g2h3", NO_CHECK},
     };
     expect_answers(cases, [](const Position& pos, Move m) { return pos.gives_check(m); });
 }
@@ -118,20 +117,20 @@ TEST(Checks, AgreeWithTheBoardAfterTheMove) {
         const auto pos = position_from(fen);
         Move list[MAX_MOVES];
         for (Move *m = list, *end = gen_legal_moves(*pos, list); m != end; ++m) {
-            const int reported = pos->gives_check(*m);
+            const CheckKind reported = pos->gives_check(*m);
             pos->play(*m);
             const Bitboard checkers = pos->cur->checkers;
             pos->undo();
             // Castling may report a check the board does not show (see the table above); nothing else may.
             if (move_kind(*m) == MOVE_CASTLING) {
                 if (checkers) {
-                    EXPECT_NE(reported, 0) << fen << " " << move_to_string(*m);
+                    EXPECT_NE(reported, NO_CHECK) << fen << " " << move_to_string(*m);
                 }
                 continue;
             }
-            EXPECT_EQ(reported != 0, checkers != 0) << fen << " " << move_to_string(*m);
+            EXPECT_EQ(reported != NO_CHECK, checkers != 0) << fen << " " << move_to_string(*m);
             if (checkers && !((checkers >> move_to(*m)) & 1)) {
-                EXPECT_EQ(reported, 2) << fen << " " << move_to_string(*m);
+                EXPECT_EQ(reported, DISCOVERED_CHECK) << fen << " " << move_to_string(*m);
             }
             checks += checkers != 0;
         }
