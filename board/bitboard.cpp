@@ -23,6 +23,7 @@ const Bitboard* bishop_table[64];
 using namespace bitboard_tables;
 
 // [square] a1..h8: rook multipliers; a8, b8, c8 and h8 fold their index into half a segment.
+// clang-format off
 const uint64_t ROOK_MAGIC[64] = {
     0x0080001020400080ULL, 0x00c0100040002000ULL, 0x2100110008402002ULL, 0x0880080081041000ULL,
     0x0200020020041008ULL, 0x2300040008010012ULL, 0x0c00283004008201ULL, 0x0180010000407a80ULL,
@@ -41,8 +42,10 @@ const uint64_t ROOK_MAGIC[64] = {
     0x00fffcddfced714aULL, 0x007ffcddfced714aULL, 0x003fffcdffd88096ULL, 0x0010208508100101ULL,
     0x0a03008800021005ULL, 0x0081000400880241ULL, 0x0000009008024124ULL, 0x0001fffaabfad1a2ULL,
 };
+// clang-format on
 
 // [square] a1..h8: bishop multipliers.
+// clang-format off
 const uint64_t BISHOP_MAGIC[64] = {
     0x0002020202020200ULL, 0x32840102121a0090ULL, 0x8810008200440108ULL, 0x00c4440180100200ULL,
     0x5024504001500008ULL, 0x0028244420000800ULL, 0x000c040125100012ULL, 0xa040808400824000ULL,
@@ -61,6 +64,7 @@ const uint64_t BISHOP_MAGIC[64] = {
     0x0000412210101482ULL, 0x0108504208042210ULL, 0x000020044c040405ULL, 0x4140050206051401ULL,
     0x0122008051820200ULL, 0x0082800428109100ULL, 0x9104042454440401ULL, 0x141e200c00820848ULL,
 };
+// clang-format on
 
 namespace {
 
@@ -88,7 +92,8 @@ int offset_square(Square s, int dr, int df) {
 Bitboard ray_walk(Square s, Bitboard occ, const Step* steps) {
     Bitboard result = 0;
     for (int d = 0; d < 4; ++d) {
-        for (int q = offset_square(s, steps[d].dr, steps[d].df); q >= 0; q = offset_square(q, steps[d].dr, steps[d].df)) {
+        for (int q = offset_square(s, steps[d].dr, steps[d].df); q >= 0;
+             q = offset_square(q, steps[d].dr, steps[d].df)) {
             result |= square_bb(q);
             if (occ & square_bb(q)) break;
         }
@@ -217,8 +222,7 @@ void init_bitboards() {
         }
     }
 
-    for (int f = 0; f < 8; ++f)
-        adjacent_files[f] = (f > 0 ? file_bb(f - 1) : 0) | (f < 7 ? file_bb(f + 1) : 0);
+    for (int f = 0; f < 8; ++f) adjacent_files[f] = (f > 0 ? file_bb(f - 1) : 0) | (f < 7 ? file_bb(f + 1) : 0);
     for (int r = 0; r < 8; ++r) {
         ranks_ahead[WHITE][r] = r < 7 ? ~Bitboard(0) << (8 * (r + 1)) : 0;
         ranks_ahead[BLACK][r] = r > 0 ? ~Bitboard(0) >> (8 * (8 - r)) : 0;

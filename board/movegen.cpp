@@ -149,12 +149,8 @@ Move* gen_evasions(const Position& pos, Move* out) {
         // The checking pawn may be taken en passant when it is the pawn that just made its double push.
         if (st.ep != NO_SQUARE && checker == st.ep - pawn_push(us)) pawn_targets |= square_bb(st.ep);
         break;
-    case KNIGHT:
-        targets = pawn_targets = st.checkers;
-        break;
-    default:
-        targets = pawn_targets = BETWEEN[ksq][checker];
-        break;
+    case KNIGHT: targets = pawn_targets = st.checkers; break;
+    default: targets = pawn_targets = BETWEEN[ksq][checker]; break;
     }
     out = gen_piece_moves(pos, out, targets, false);
     return gen_pawn_moves(pos, out, pawn_targets, true);

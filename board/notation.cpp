@@ -46,7 +46,7 @@ struct FenReader {
                 clamped = true;
             }
         }
-        at = text.size();   // a failed or clamped read leaves the rest unread
+        at = text.size();  // a failed or clamped read leaves the rest unread
         if (!digits) {
             value = 0;
             return false;
@@ -59,9 +59,7 @@ struct FenReader {
 };
 
 // True when the colour's piece of that type stands on the square.
-bool has_piece(const Position& pos, Colour c, PieceType p, Square s) {
-    return (pos.bb[c][p] >> s) & 1;
-}
+bool has_piece(const Position& pos, Colour c, PieceType p, Square s) { return (pos.bb[c][p] >> s) & 1; }
 
 // Drops castling rights whose king or rook has left its home square, and an en-passant square that no
 // double push of the side not to move can have produced.
@@ -85,9 +83,7 @@ void drop_impossible_rights(Position& pos) {
 }  // namespace
 
 // Two-character text of a square 0..63.
-std::string square_to_string(Square s) {
-    return {char('a' + file_of(s)), char('1' + rank_of(s))};
-}
+std::string square_to_string(Square s) { return {char('a' + file_of(s)), char('1' + rank_of(s))}; }
 
 // Coordinate text of a move; the promotion letter is lower case.
 std::string move_to_string(Move m) {
@@ -205,7 +201,8 @@ std::ostream& print_position(std::ostream& out, const Position& pos) {
         for (int file = 0; file < 8; ++file) {
             const Square s = 8 * rank + file;
             char ch = s == pos.cur->ep ? '*' : '.';
-            if (pos.piece_on[s] != NO_PIECE) ch = PIECE_LABEL[(pos.occ[WHITE] >> s) & 1 ? WHITE : BLACK][pos.piece_on[s]];
+            if (pos.piece_on[s] != NO_PIECE)
+                ch = PIECE_LABEL[(pos.occ[WHITE] >> s) & 1 ? WHITE : BLACK][pos.piece_on[s]];
             out << ' ' << ch;
         }
         out << '\n' << std::flush;

@@ -149,7 +149,7 @@ PLAY_INLINE Bitboard refresh_attacks(Position& pos, Colour c, const Bitboard* be
     const bool lines = (redo & (type_bit(ROOK) | type_bit(QUEEN))) || (before[ROOK] & changed);
     a[ROOK] = lines ? slider_union(ROOK, own[ROOK] | own[QUEEN], o) : before[ROOK];
 
-    a[QUEEN] = 0;   // unused: queens count in the bishop and rook entries
+    a[QUEEN] = 0;  // unused: queens count in the bishop and rook entries
     a[KING] = KING_ATTACKS[pos.king_sq[c]];
     return a[ALL_ATTACKS] = a[PAWN] | a[KNIGHT] | a[BISHOP] | a[ROOK] | a[KING];
 }
@@ -233,7 +233,8 @@ Bitboard Position::king_attackers(Colour c) const {
     const Colour e = c ^ 1;
     const Bitboard o = cur->occupancy;
     return (PAWN_ATTACKS[c][k] & bb[e][PAWN]) | (KNIGHT_ATTACKS[k] & bb[e][KNIGHT]) |
-           (rook_attacks(k, o) & (bb[e][ROOK] | bb[e][QUEEN])) | (bishop_attacks(k, o) & (bb[e][BISHOP] | bb[e][QUEEN]));
+           (rook_attacks(k, o) & (bb[e][ROOK] | bb[e][QUEEN])) |
+           (bishop_attacks(k, o) & (bb[e][BISHOP] | bb[e][QUEEN]));
 }
 
 void Position::play(Move m) {

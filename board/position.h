@@ -23,21 +23,21 @@ constexpr int ALL_ATTACKS = NO_PIECE;
 
 // A new field goes into PLY_STATE_FIELDS too (tests/board_util.h), or the test build stops.
 struct PlyState {
-    int captured;         // piece type taken by the record's move (NO_PIECE for castling and en passant)
-    int ep;               // square passed over by the last double push, or NO_SQUARE
-    int castling;         // rights: 1 White king side, 2 White queen side, 4 Black king side, 8 Black queen side
-    Move last_move;       // move that produced this record; 0 for the null move and the first record
-    uint64_t key;         // pieces and side to move
-    uint64_t pawn_key;    // pawns, kings and side to move
-    Bitboard pinned;      // side to move's pieces pinned to its own king
-    Bitboard discoverers; // side to move's pieces whose leaving uncovers a check
-    Bitboard attacked;    // squares attacked by the side not to move (== attacks[them][ALL_ATTACKS])
-    Bitboard checkers;    // enemy pieces giving check to the side to move
-    Bitboard occupancy;   // all pieces
-    int rule50;           // half-moves since the last capture or pawn move
-    ScorePair psq[2];     // [colour]: sum of PSQ over the colour's pieces
+    int captured;           // piece type taken by the record's move (NO_PIECE for castling and en passant)
+    int ep;                 // square passed over by the last double push, or NO_SQUARE
+    int castling;           // rights: 1 White king side, 2 White queen side, 4 Black king side, 8 Black queen side
+    Move last_move;         // move that produced this record; 0 for the null move and the first record
+    uint64_t key;           // pieces and side to move
+    uint64_t pawn_key;      // pawns, kings and side to move
+    Bitboard pinned;        // side to move's pieces pinned to its own king
+    Bitboard discoverers;   // side to move's pieces whose leaving uncovers a check
+    Bitboard attacked;      // squares attacked by the side not to move (== attacks[them][ALL_ATTACKS])
+    Bitboard checkers;      // enemy pieces giving check to the side to move
+    Bitboard occupancy;     // all pieces
+    int rule50;             // half-moves since the last capture or pawn move
+    ScorePair psq[2];       // [colour]: sum of PSQ over the colour's pieces
     int piece_material[2];  // [colour]: sum of PSQ opening parts over knights, bishops, rooks, queens
-    Bitboard attacks[2][ALL_ATTACKS + 1]; // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, union]
+    Bitboard attacks[2][ALL_ATTACKS + 1];  // [colour][PAWN, KNIGHT, BISHOP (+queens), ROOK (+queens), -, KING, union]
 };
 
 // Squares from which a piece of each type of the side to move would attack the enemy king,
@@ -57,15 +57,15 @@ constexpr int GAME_PLIES_LIMIT = 600;
 constexpr int GAME_PLIES_KEPT = 128;
 
 struct Position {
-    Bitboard bb[2][6];   // [colour][piece type]
-    Bitboard occ[2];     // [colour]
-    int piece_on[64];    // piece type per square, NO_PIECE when empty
+    Bitboard bb[2][6];  // [colour][piece type]
+    Bitboard occ[2];    // [colour]
+    int piece_on[64];   // piece type per square, NO_PIECE when empty
     PlyState states[MAX_PLIES];
-    PlyState* cur;       // record of the current position
-    PlyState* root;      // record the running search started from; its abort and PV walk take moves back to it
-    int turn;            // side to move
-    int king_sq[2];      // [colour]: the king's square
-    int fullmove;        // full-move number, raised after each Black move
+    PlyState* cur;   // record of the current position
+    PlyState* root;  // record the running search started from; its abort and PV walk take moves back to it
+    int turn;        // side to move
+    int king_sq[2];  // [colour]: the king's square
+    int fullmove;    // full-move number, raised after each Black move
 
     // The cleared position; records above the first hold nothing until play writes them.
     Position();

@@ -19,8 +19,8 @@ ScorePair positional(PieceType p, Square s) {
     switch (p) {
     case PAWN: {
         int op = 5 * CENTER[f];
-        if (s == 27 || s == 28) op += 20;                         // d4, e4
-        if (s == 19 || s == 20 || s == 35 || s == 36) op += 10;   // d3, e3, d5, e5
+        if (s == 27 || s == 28) op += 20;                        // d4, e4
+        if (s == 19 || s == 20 || s == 35 || s == 36) op += 10;  // d3, e3, d5, e5
         return {op, 0};
     }
     case KNIGHT: return {5 * KNIGHT_RANK[r] + 5 * centre, 5 * centre};

@@ -7,7 +7,7 @@
 #include "board/types.h"
 
 // [piece type PAWN..NO_PIECE]: opening and endgame value.
-inline constexpr ScorePair MATERIAL[7] = {{85, 100},   {325, 325},     {325, 325}, {549, 549},
+inline constexpr ScorePair MATERIAL[7] = {{85, 100},    {325, 325},     {325, 325}, {549, 549},
                                           {1000, 1000}, {20000, 20000}, {0, 0}};
 
 // [piece type PAWN..NO_PIECE, spare]: values of the static exchange, a scale of their own that only

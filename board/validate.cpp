@@ -6,7 +6,7 @@ namespace {
 
 // Pieces beyond the starting set that only promotions can have made, for one colour.
 int promoted_pieces(const Position& pos, Colour c) {
-    static constexpr int START_COUNT[5] = {8, 2, 2, 2, 1};   // [PAWN..QUEEN]
+    static constexpr int START_COUNT[5] = {8, 2, 2, 2, 1};  // [PAWN..QUEEN]
     int extra = 0;
     for (PieceType p = KNIGHT; p <= QUEEN; ++p) {
         const int n = popcount(pos.bb[c][p]);
@@ -20,7 +20,8 @@ int promoted_pieces(const Position& pos, Colour c) {
 // Empty when the position is safe to search and play, else the reason it is refused.
 std::string Position::validate() const {
     for (Colour c = WHITE; c <= BLACK; ++c)
-        if (popcount(bb[c][KING]) != 1) return c == WHITE ? "White needs exactly one king" : "Black needs exactly one king";
+        if (popcount(bb[c][KING]) != 1)
+            return c == WHITE ? "White needs exactly one king" : "Black needs exactly one king";
     const Square white_king = lsb(bb[WHITE][KING]), black_king = lsb(bb[BLACK][KING]);
     if (white_king != king_sq[WHITE] || black_king != king_sq[BLACK]) return "king squares disagree with the board";
     if (KING_ATTACKS[white_king] & bb[BLACK][KING]) return "kings stand next to each other";

@@ -35,8 +35,8 @@ int evaluate(const Position& pos);
 
 struct PawnCacheEntry {
     uint64_t pawn_key;
-    int32_t op;   // White's opening lead from the pawn-structure terms
-    int32_t eg;   // White's endgame lead from the pawn-structure terms
+    int32_t op;  // White's opening lead from the pawn-structure terms
+    int32_t eg;  // White's endgame lead from the pawn-structure terms
     Bitboard passers;
 };
 constexpr int PAWN_CACHE_SIZE = 65536;

@@ -84,8 +84,8 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
     for (int f = kf - 1; f <= kf + 1; ++f) {
         if (f < 0 || f > 7) continue;
         const Bitboard own_on_file = own & file_bb(f);
-        int shelter = own_on_file ? SHELTER_PENALTY[relative_rank(us, nearest_to_home(us, own_on_file))]
-                                  : SHELTER_PENALTY[0];
+        int shelter =
+            own_on_file ? SHELTER_PENALTY[relative_rank(us, nearest_to_home(us, own_on_file))] : SHELTER_PENALTY[0];
         if (f != kf) shelter >>= 1;
         score.op -= shelter;
 

@@ -41,12 +41,16 @@ inline void add(ScorePair& score, ScorePair v) {
 }
 
 // [colour of the piece]: corner squares where a knight or bishop gets caught.
+// clang-format off
 constexpr Bitboard KNIGHT_TRAP_SQUARES[2] = {
     (1ULL << 48) | (1ULL << 55) | (1ULL << 56) | (1ULL << 63),  // a7, h7, a8, h8
     (1ULL << 0) | (1ULL << 7) | (1ULL << 8) | (1ULL << 15)};    // a1, h1, a2, h2
+// clang-format on
+// clang-format off
 constexpr Bitboard BISHOP_TRAP_SQUARES[2] = {
     (1ULL << 48) | (1ULL << 55),  // a7, h7
     (1ULL << 8) | (1ULL << 15)};  // a2, h2
+// clang-format on
 
 // Penalty {op, eg} of a knight or bishop caught in the enemy's corner; a weight of its own that only
 // happens to equal a pawn's value.

@@ -18,6 +18,7 @@ const PerftTest PERFT_TESTS[] = {
     {nullptr, 0, 0},
 };
 
+// clang-format off
 const SeeTest SEE_TESTS[] = {
     {"k6K/8/4b3/8/3N4/8/8/8 w - -", "d4e6", 325},
     {"k6K/3p4/4b3/8/3N4/8/8/8 w - -", "d4e6", 0},
@@ -30,6 +31,7 @@ const SeeTest SEE_TESTS[] = {
     {"3R3K/k3P3/8/b7/8/8/8/8 b - -", "a5d8", -691},
     {nullptr, nullptr, 0},
 };
+// clang-format on
 
 uint64_t perft(Position& pos, int depth, int ply) {
     if (depth < 1) return 1;

@@ -4,12 +4,12 @@
 #include "board/position.h"
 
 struct PerftTest {
-    const char* fen;   // nullptr ends a table
+    const char* fen;  // nullptr ends a table
     int depth;
     uint64_t leaves;
 };
 struct SeeTest {
-    const char* fen;   // nullptr ends a table
+    const char* fen;  // nullptr ends a table
     const char* move;
     int value;
 };

@@ -64,7 +64,7 @@ void set_position(UciSession& s, std::istream& in) {
     if (!(in >> word)) return;
     if (word == "startpos") {
         fen = START_FEN;
-        in >> word;   // normally "moves"; dropped whatever it is
+        in >> word;  // normally "moves"; dropped whatever it is
     } else if (word == "fen") {
         while (in >> word && word != "moves") fen += word + ' ';
     } else {
@@ -213,7 +213,7 @@ SearchLimits parse_go(const std::string& words, Colour side) {
 bool read_hash_mb(std::istream& in, uint64_t& mb) {
     long long n = 0;
     if (!value_follows(in)) return false;
-    if (!(in >> n) && n == 0) return false;   // not a number (overflow leaves the limit, not 0)
+    if (!(in >> n) && n == 0) return false;  // not a number (overflow leaves the limit, not 0)
     mb = uint64_t(std::clamp<long long>(n, HASH_MB_MIN, HASH_MB_MAX));
     return true;
 }

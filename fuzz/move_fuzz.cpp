@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         POS.play(m);
         POS.compact_history();
         // The full check replays every move; keep it to the first few positions of a long line.
-        if (checked++ < 8) check_position(POS, POS.get_fen());
-        else fuzz_require(POS.key_ok() && POS.psq_ok(), "keys and sums after a game move", POS.get_fen() + " / " + word);
+        if (checked++ < 8)
+            check_position(POS, POS.get_fen());
+        else
+            fuzz_require(POS.key_ok() && POS.psq_ok(), "keys and sums after a game move", POS.get_fen() + " / " + word);
     }
     return 0;
 }

@@ -34,7 +34,8 @@ inline void check_position(Position& pos, const std::string& context) {
         Move* rend = gen_legal_moves(pos, replies);
         fuzz_require(rend - replies <= MAX_MOVES, "reply list within its capacity", context + " / " + text);
         pos.undo();
-        fuzz_require(pos.full_key() == key && pos.get_fen() == fen, "undo restores the position", context + " / " + text);
+        fuzz_require(pos.full_key() == key && pos.get_fen() == fen, "undo restores the position",
+                     context + " / " + text);
     }
     if (pos.cur->checkers == 0) {
         for (GenMode mode : {GEN_CAPTURES, GEN_CAPTURES_CHECKS}) {

@@ -25,7 +25,7 @@
 namespace {
 
 UciSession* SESSION = nullptr;
-std::stringbuf REPLIES;   // standard output of the session, read after each line
+std::stringbuf REPLIES;  // standard output of the session, read after each line
 
 // The session's command line after taming (see above).
 std::string tame(const std::string& line) {
@@ -87,15 +87,18 @@ void check_replies(const std::string& line, const std::string& text) {
     } else if (cmd == "isready") {
         fuzz_require(replies == std::vector<std::string>{"readyok"}, "\"isready\" writes readyok", context);
     } else if (cmd == "go") {
-        fuzz_require(!replies.empty() && starts_with(replies.back(), "bestmove "), "\"go\" ends with bestmove", context);
+        fuzz_require(!replies.empty() && starts_with(replies.back(), "bestmove "), "\"go\" ends with bestmove",
+                     context);
         for (size_t i = 0; i + 1 < replies.size(); ++i)
-            fuzz_require(starts_with(replies[i], "info score cp "), "\"go\" writes progress lines before bestmove", context);
+            fuzz_require(starts_with(replies[i], "info score cp "), "\"go\" writes progress lines before bestmove",
+                         context);
         const std::string move = replies.back().substr(9);
         Move legal[MAX_MOVES];
         Move* end = gen_legal_moves(SESSION->pos, legal);
         bool found = false;
         for (Move* p = legal; p != end; ++p) found = found || move_to_string(*p) == move;
-        fuzz_require(found || (end == legal && move == "0000"), "bestmove is legal, or 0000 without legal moves", context);
+        fuzz_require(found || (end == legal && move == "0000"), "bestmove is legal, or 0000 without legal moves",
+                     context);
     } else if (cmd == "eval") {
         fuzz_require(replies.size() == 10, "\"eval\" writes the diagram, the FEN and the score", context);
         for (size_t i = 0; i < 8; ++i) fuzz_require(is_diagram_line(replies[i]), "a diagram line", context);

@@ -68,7 +68,7 @@ void MoveOrderer::score(int i) {
         scores[i] = ORDER_TT_MOVE;
         return;
     }
-    if (pos->is_tactical(m)) {   // castling is quiet: its to-square is empty
+    if (pos->is_tactical(m)) {  // castling is quiet: its to-square is empty
         if (gen_mode != GEN_ALL) {
             scores[i] = capture_order_score(*pos, m);
         } else if (node_type == NODE_ALL) {

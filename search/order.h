@@ -25,7 +25,7 @@ extern const int VICTIM_VALUE[7];
 extern const int ATTACKER_BONUS[6];
 
 struct HistoryTable {
-    int table[2][6][64];   // [side to move][moving piece][to-square]
+    int table[2][6][64];  // [side to move][moving piece][to-square]
 
     // Entry of the side to move, the piece on the move's from-square and its to-square.
     int get(const Position& pos, Move m) const;
@@ -44,7 +44,7 @@ int capture_order_score(const Position& pos, Move m);
 struct MoveOrderer {
     const Position* pos;
     GenMode gen_mode;
-    const Move* killers;   // two killer moves, or nullptr
+    const Move* killers;  // two killer moves, or nullptr
     Move tt_move;
     NodeType node_type;
     HistoryTable* history;
@@ -55,8 +55,8 @@ struct MoveOrderer {
     Move moves[MAX_MOVES];
     int scores[MAX_MOVES];
     int sees[MAX_MOVES];
-    int index;             // next entry to hand out
-    int count;             // moves generated
+    int index;  // next entry to hand out
+    int count;  // moves generated
 
     // Generates (GEN_ALL when in check) and scores the node's moves.
     void init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,

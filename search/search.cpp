@@ -151,7 +151,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, S
         int known_see;
         const Move m = pick(mo, frame, known_see);
         if (!m) break;
-        if (!see_only) TT.prefetch(pos.key_after(m));   // the child's cluster loads while the tests run
+        if (!see_only) TT.prefetch(pos.key_after(m));  // the child's cluster loads while the tests run
         ExchangeValue see(pos, m, known_see);
 
         // Out of check: futility pruning of non-checking moves, and no losing move but a discovered check.
@@ -287,7 +287,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
     const bool single_reply = mo.count == 1;
     const int move_count_limit = depth * depth + 2;
     int best_score = -INFINITE_SCORE;
-    int pruned_best = -INFINITE_SCORE;   // best estimate of a pruned move; -INFINITE_SCORE while none is
+    int pruned_best = -INFINITE_SCORE;  // best estimate of a pruned move; -INFINITE_SCORE while none is
     int picks = 0;
     int bad_quiets = 0;
     const CheckSquares checks = pos.check_squares();
@@ -297,7 +297,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
         const Move m = pick(mo, frame, known_see);
         if (!m) break;
         ++picks;
-        TT.prefetch(pos.key_after(m));   // the child's cluster loads while the tests run
+        TT.prefetch(pos.key_after(m));  // the child's cluster loads while the tests run
         ExchangeValue see(pos, m, known_see);
 
         const bool check = pos.gives_check(m, checks) != NO_CHECK;

@@ -12,8 +12,8 @@ constexpr int MAX_SEARCH_PLY = 127;
 
 // "go" limits; zero fields are absent limits.
 struct SearchLimits {
-    int time = 0;       // side to move's clock, ms
-    int inc = 0;        // side to move's increment, ms
+    int time = 0;  // side to move's clock, ms
+    int inc = 0;   // side to move's increment, ms
     int movetime = 0;
     int depth = 0;
     int movestogo = 0;

@@ -63,12 +63,12 @@ struct SearchFrame {
 // The running search's node count, clock, limits and time budgets; a limit, budget or allowance of
 // 0 is no limit.
 struct SearchState {
-    uint64_t nodes = 0;        // nodes counted since the start
+    uint64_t nodes = 0;  // nodes counted since the start
     uint64_t node_limit = 0;
-    int64_t start_time = 0;    // monotonic clock, microseconds
-    int budget_normal = 0;     // ms an iteration may use normally
-    int budget_max = 0;        // ms an iteration may use after a failed aspiration window
-    int allowance = 0;         // ms the running iteration may use
+    int64_t start_time = 0;  // monotonic clock, microseconds
+    int budget_normal = 0;   // ms an iteration may use normally
+    int budget_max = 0;      // ms an iteration may use after a failed aspiration window
+    int allowance = 0;       // ms the running iteration may use
 
     // Starts a search under the limits: the clock now, no node counted, the limits' node limit, no
     // allowance yet. Both budgets are movetime when it is given; else, with a clock or an increment,

@@ -46,7 +46,7 @@ struct ClusterBlock {
 ClusterBlock allocate_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
     const uint64_t bytes = count * CLUSTER_BYTES;
-    const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : 0;   // a mapping starts on a page
+    const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : 0;  // a mapping starts on a page
     void* storage = mmap(nullptr, size_t(bytes + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (storage == MAP_FAILED) return {nullptr, 0, nullptr};
     char* start = static_cast<char*>(storage);
@@ -72,7 +72,7 @@ ClusterBlock allocate_clusters(uint64_t count) {
     void* storage = std::calloc(space, 1);
     if (!storage) return {nullptr, 0, nullptr};
     void* start = storage;
-    std::align(CLUSTER_BYTES, bytes, start, space);   // cannot fail: a cluster's bytes of slack were added
+    std::align(CLUSTER_BYTES, bytes, start, space);  // cannot fail: a cluster's bytes of slack were added
     return {storage, bytes + CLUSTER_BYTES, static_cast<TTCluster*>(start)};
 }
 
@@ -109,7 +109,7 @@ bool TranspositionTable::resize(uint64_t bytes) {
         release_clusters(storage, storage_bytes);
         storage = fresh.storage;
         storage_bytes = fresh.bytes;
-        clusters = fresh.clusters;   // fresh storage is zeroed: the table is clear
+        clusters = fresh.clusters;  // fresh storage is zeroed: the table is clear
         cluster_count = wanted;
         generation = 0;
         return true;
@@ -164,9 +164,9 @@ void TranspositionTable::store(uint64_t key, Bound bound, int depth, int score, 
         chosen = &slot[0];
         for (int i = 1; i < 4; ++i) {
             const TTEntry& e = slot[i];
-            int s = (chosen->generation == generation ? 2 : 0)
-                  - (e.generation == generation || e.bound() == BOUND_EXACT ? 2 : 0)
-                  + (e.depth < chosen->depth ? 1 : 0);
+            int s = (chosen->generation == generation ? 2 : 0) -
+                    (e.generation == generation || e.bound() == BOUND_EXACT ? 2 : 0) +
+                    (e.depth < chosen->depth ? 1 : 0);
             if (s > 0) chosen = &slot[i];
         }
     }

@@ -6,10 +6,10 @@
 enum Bound : int { BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2 };
 
 struct TTEntry {
-    uint64_t key_bound;   // (key & ~3) | bound; 0 marks an empty slot
+    uint64_t key_bound;  // (key & ~3) | bound; 0 marks an empty slot
     uint8_t generation;
     int8_t depth;
-    int16_t score;        // relative to the storing node (score_to_tt)
+    int16_t score;  // relative to the storing node (score_to_tt)
     int16_t eval;
     uint16_t move;
 
@@ -24,9 +24,9 @@ struct TTCluster {
 struct TranspositionTable {
     uint64_t cluster_count = 0;
     uint8_t generation = 0;
-    TTCluster* clusters = nullptr;   // cache-line aligned, inside storage
-    void* storage = nullptr;         // the allocated block that holds the clusters
-    uint64_t storage_bytes = 0;      // that block's length, which releasing a mapping needs
+    TTCluster* clusters = nullptr;  // cache-line aligned, inside storage
+    void* storage = nullptr;        // the allocated block that holds the clusters
+    uint64_t storage_bytes = 0;     // that block's length, which releasing a mapping needs
 
     TranspositionTable() = default;
     TranspositionTable(const TranspositionTable&) = delete;

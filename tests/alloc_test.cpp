@@ -50,7 +50,7 @@ int64_t walk(Position& pos, int depth) {
     const Move hash_move = e ? Move(e->move) : n > 0 ? list[0] : 0;
     TT.store(key, BOUND_LOWER, depth, 0, 0, hash_move);
     const Move killers[2] = {n > 1 ? list[1] : Move(0), n > 2 ? list[2] : Move(0)};
-    for (const GenMode mode : {GEN_ALL, GEN_CAPTURES_CHECKS, GEN_CAPTURES}) {   // in check init takes GEN_ALL
+    for (const GenMode mode : {GEN_ALL, GEN_CAPTURES_CHECKS, GEN_CAPTURES}) {  // in check init takes GEN_ALL
         MoveOrderer mo;
         mo.init(pos, mode, killers, hash_move, NODE_CUT, &HISTORY);
         int see;

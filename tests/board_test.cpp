@@ -31,8 +31,8 @@ Bitboard ray_walk(Square s, Bitboard occupancy, bool rook) {
 }
 
 TEST(Keys, DrawsFollowTheSeedInTableOrder) {
-    EXPECT_EQ(ZOBRIST_PIECE[WHITE][PAWN][0], 0xa23f7e2075fc0663ULL);   // draw 1
-    EXPECT_EQ(ZOBRIST_TURN, 0x2293b4795151a4f1ULL);                  // draw 769
+    EXPECT_EQ(ZOBRIST_PIECE[WHITE][PAWN][0], 0xa23f7e2075fc0663ULL);  // draw 1
+    EXPECT_EQ(ZOBRIST_TURN, 0x2293b4795151a4f1ULL);                   // draw 769
     EXPECT_EQ(ZOBRIST_EP[63], 0xa5f98f59c0ff2caeULL);                 // draw 849
 
     // Every one of the 849 draws in its place: pieces by colour, type, square; turn; rights; squares.
@@ -75,7 +75,7 @@ TEST(SliderTables, MasksAndShiftsHaveTheirSizes) {
         const int short_index = s == 56 || s == 57 || s == 58 || s == 63;
         EXPECT_EQ(ROOK_SHIFT[s], 64 - rook_bits + short_index);
 
-        const int ring = std::max(std::abs(2 * f - 7), std::abs(2 * r - 7));   // 1 centre, 3, 5, 7 edge
+        const int ring = std::max(std::abs(2 * f - 7), std::abs(2 * r - 7));  // 1 centre, 3, 5, 7 edge
         const bool corner = edge_file && edge_rank;
         const int bishop_bits = corner ? 6 : ring == 1 ? 9 : ring == 3 ? 7 : 5;
         EXPECT_EQ(popcount(BISHOP_MASK[s]), bishop_bits);
@@ -97,7 +97,8 @@ TEST(SliderTables, LookupEqualsRayWalkForEverySubset) {
             do {
                 const Bitboard occupancy = subset | (rng() & ~mask & ~square_bb(s));
                 const Bitboard got = rook ? rook_attacks(s, occupancy) : bishop_attacks(s, occupancy);
-                ASSERT_EQ(got, ray_walk(s, occupancy, rook)) << square_to_string(s) << (rook ? " rook " : " bishop ") << subset;
+                ASSERT_EQ(got, ray_walk(s, occupancy, rook))
+                    << square_to_string(s) << (rook ? " rook " : " bishop ") << subset;
                 subset = (subset - mask) & mask;
             } while (subset);
         }
@@ -110,8 +111,9 @@ struct SetCase {
 };
 
 TEST(Tables, LineMasksAndLeapersAtTheirEdges) {
-    const Square a1 = 0, b1 = 1, c1 = 2, e1 = 4, g1 = 6, h1 = 7, a2 = 8, d4 = 27, e4 = 28, d5 = 35, h7 = 55,
-                 a8 = 56, e8 = 60, g8 = 62, h8 = 63, c3 = 18;
+    const Square a1 = 0, b1 = 1, c1 = 2, e1 = 4, g1 = 6, h1 = 7, a2 = 8, d4 = 27, e4 = 28, d5 = 35, h7 = 55, a8 = 56,
+                 e8 = 60, g8 = 62, h8 = 63, c3 = 18;
+    // clang-format off
     const SetCase cases[] = {
         {"BETWEEN a1 a1", BETWEEN[a1][a1], ""},
         {"DIRECTION_RAY d4 d4", DIRECTION_RAY[d4][d4], ""},
@@ -142,12 +144,14 @@ TEST(Tables, LineMasksAndLeapersAtTheirEdges) {
         {"rook d4 {d6 f4 d1}", rook_attacks(d4, squares("d6 f4 d1")), "d1 d2 d3 a4 b4 c4 e4 f4 d5 d6"},
         {"bishop c1 {d2}", bishop_attacks(c1, squares("d2")), "b2 d2 a3"},
         {"rook a1 with a8 and h1 taken", rook_attacks(a1, squares("a8 h1")), square_list(ROOK_RAYS[a1])},
-        {"queen e4 {e5}", queen_attacks(e4, squares("e5")), square_list(rook_attacks(e4, squares("e5")) | bishop_attacks(e4, 0))},
+        {"queen e4 {e5}", queen_attacks(e4, squares("e5")),
+         square_list(rook_attacks(e4, squares("e5")) | bishop_attacks(e4, 0))},
         {"attacks_from pawn", attacks_from(PAWN, e4, 0), ""},
         {"attacks_from king e1", attacks_from(KING, e1, ~Bitboard(0)), "d1 f1 d2 e2 f2"},
         {"attacks_from knight a8", attacks_from(KNIGHT, a8, 0), "c7 b6"},
         {"attacks_from no piece", attacks_from(NO_PIECE, e4, 0), ""},
     };
+    // clang-format on
     for (const SetCase& row : cases) EXPECT_EQ(square_list(row.got), square_list(squares(row.expected))) << row.name;
     EXPECT_EQ(popcount(ROOK_RAYS[a1]), 14);
 }
@@ -259,7 +263,7 @@ TEST(PieceSquare, StartPositionSums) {
 struct PlayCase {
     const char* fen;
     const char* move;
-    const char* after;   // get_fen after the move: board, side, rights, en-passant square, counters
+    const char* after;  // get_fen after the move: board, side, rights, en-passant square, counters
     PieceType captured;
 };
 
@@ -549,8 +553,7 @@ TEST(RecordStack, CompactionKeepsTheLatestRecords) {
     EXPECT_TRUE(pos->is_draw());
     const int kept_records = pos->ply_count() + 1;
     EXPECT_GE(kept_records, GAME_PLIES_KEPT);
-    for (int i = 0; i < kept_records; ++i)
-        ASSERT_EQ(pos->states[i].key, keys[keys.size() - kept_records + i]) << i;
+    for (int i = 0; i < kept_records; ++i) ASSERT_EQ(pos->states[i].key, keys[keys.size() - kept_records + i]) << i;
     EXPECT_EQ(pos->fullmove, 1 + 3 * MAX_PLIES / 2);
 
     // Take everything back that is kept; the first record then stays put.

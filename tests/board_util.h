@@ -125,7 +125,8 @@ inline std::string broken_invariant(Position& pos) {
         if (popcount(pos.bb[c][KING]) == 1 && pos.king_sq[c] != lsb(pos.bb[c][KING])) return "king square differs";
     if (!pos.key_ok()) return "keys differ from the board";
     if (!pos.psq_ok()) return "piece-square sums differ from the board";
-    if (pos.cur < pos.root || pos.root < pos.states || pos.cur >= pos.states + MAX_PLIES) return "record pointers out of order";
+    if (pos.cur < pos.root || pos.root < pos.states || pos.cur >= pos.states + MAX_PLIES)
+        return "record pointers out of order";
 
     // Recompute the derived sets into the record, compare, and put the record back as it was.
     const PlyState kept = *pos.cur;
@@ -135,7 +136,8 @@ inline std::string broken_invariant(Position& pos) {
     *pos.cur = kept;
     if (fresh.pinned != kept.pinned) return "pinned pieces differ";
     if (fresh.discoverers != kept.discoverers) return "discovered-check candidates differ";
-    if (fresh.attacked != kept.attacked || kept.attacked != kept.attacks[us ^ 1][NO_PIECE]) return "attacked squares differ";
+    if (fresh.attacked != kept.attacked || kept.attacked != kept.attacks[us ^ 1][NO_PIECE])
+        return "attacked squares differ";
     if (fresh.checkers != kept.checkers) return "checkers differ";
     for (Colour c = WHITE; c <= BLACK; ++c)
         for (int i : {PAWN, KNIGHT, BISHOP, ROOK, KING, NO_PIECE})
@@ -144,9 +146,9 @@ inline std::string broken_invariant(Position& pos) {
 }
 
 // Every field of PlyState, in declaration order: the one list that the record comparison below is written over.
-#define PLY_STATE_FIELDS                                                                                         \
-    captured, ep, castling, last_move, key, pawn_key, pinned, discoverers, attacked, checkers, occupancy, rule50, \
-        psq, piece_material, attacks
+#define PLY_STATE_FIELDS                                                                                               \
+    captured, ep, castling, last_move, key, pawn_key, pinned, discoverers, attacked, checkers, occupancy, rule50, psq, \
+        piece_material, attacks
 
 // The fields of a record as a tuple of references. A structured binding must name every field of the class, so
 // when PlyState gains a field that PLY_STATE_FIELDS does not list, this stops the build (whatever the padding).
@@ -190,7 +192,8 @@ struct BoardSnapshot {
     const PlyState* cur;
     PlyState record;
 
-    explicit BoardSnapshot(const Position& pos) : turn(pos.turn), fullmove(pos.fullmove), cur(pos.cur), record(*pos.cur) {
+    explicit BoardSnapshot(const Position& pos)
+        : turn(pos.turn), fullmove(pos.fullmove), cur(pos.cur), record(*pos.cur) {
         std::copy(&pos.bb[0][0], &pos.bb[0][0] + 12, &bb[0][0]);
         std::copy(pos.occ, pos.occ + 2, occ);
         std::copy(pos.piece_on, pos.piece_on + 64, piece_on);

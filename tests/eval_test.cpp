@@ -37,7 +37,8 @@ std::string mirror_fen(const std::string& fen) {
 
     std::string new_rights;
     for (char want : std::string("KQkq")) {
-        const char had = std::isupper(static_cast<unsigned char>(want)) ? char(std::tolower(want)) : char(std::toupper(want));
+        const char had =
+            std::isupper(static_cast<unsigned char>(want)) ? char(std::tolower(want)) : char(std::toupper(want));
         if (rights.find(had) != std::string::npos) new_rights += want;
     }
     if (new_rights.empty()) new_rights = "-";
@@ -63,12 +64,13 @@ struct TermCase {
     const char* what;
     const char* fen;
     Term term;
-    Colour colour;      // whose total is checked
-    ScorePair expected; // that colour's {op, eg} after the term alone
-    Square square = 0;  // PASSER: the pawn
+    Colour colour;       // whose total is checked
+    ScorePair expected;  // that colour's {op, eg} after the term alone
+    Square square = 0;   // PASSER: the pawn
 };
 
 // Each row is also checked on the mirrored position, where the other colour must receive the same amount.
+// clang-format off
 const TermCase TERM_CASES[] = {
     // Material: piece-square sums, bishop pair, pawnless leader.
     {"start: sums {3943, 4108} plus the pair", START_FEN, Term::MATERIAL, WHITE, {3983, 4158}},
@@ -93,7 +95,8 @@ const TermCase TERM_CASES[] = {
     {"defended zone square counts one less", "4k3/8/8/8/4r3/8/R7/5K2 w - - 0 1", Term::KING_SAFETY, WHITE, {-16, 0}},
     {"rook bears on e3, king e2", "4k3/8/4r3/8/8/8/4K3/8 w - - 0 1", Term::KING_SAFETY, WHITE, {-8, 0}},
     {"pawn-covered zone square is not counted", "4k3/8/4r3/8/8/8/3PK3/8 w - - 0 1", Term::KING_SAFETY, WHITE, {0, 0}},
-    {"enemy pawn on a zone square is not counted", "4r2k/8/8/8/8/8/4p3/4K3 w - - 0 1", Term::KING_SAFETY, WHITE, {0, 0}},
+    {"enemy pawn on a zone square is not counted",
+     "4r2k/8/8/8/8/8/4p3/4K3 w - - 0 1", Term::KING_SAFETY, WHITE, {0, 0}},
     {"knight checks from d3 and f3, outside the zone", "4k3/8/8/4n3/8/8/8/4K3 w - - 0 1", Term::KING_SAFETY, WHITE,
      {-12, 0}},
     {"bishop guards d3: one less", "4k3/8/8/4n3/8/8/8/1B2K3 w - - 0 1", Term::KING_SAFETY, WHITE, {-6, 0}},
@@ -153,7 +156,8 @@ const TermCase TERM_CASES[] = {
      {-102 + 48, 46 + 4}},
     {"enemy pawn behind on f4: no guard term", "k7/8/8/4P3/5p2/8/3P4/7K w - - 0 1", Term::PAWN_STRUCTURE, WHITE,
      {-102 + 48, 40 + 4}},
-    {"lone passer e6, isolated", "k7/8/4P3/8/8/8/8/4K3 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-139 + 96 - 20, 50 - 20}},
+    {"lone passer e6, isolated",
+     "k7/8/4P3/8/8/8/8/4K3 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-139 + 96 - 20, 50 - 20}},
     {"shelter g3 costs 15", "6k1/5ppp/8/8/8/6P1/5P1P/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-15 + 5, 0}},
     {"no h-pawn: 27 more", "6k1/5ppp/8/8/8/6P1/5P2/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-42 + 5, 0}},
     {"no h-pawns: storm 10 more", "6k1/5pp1/8/8/8/6P1/5P2/6K1 w - - 0 1", Term::PAWN_STRUCTURE, WHITE, {-52 + 5, 0}},
@@ -179,7 +183,8 @@ const TermCase TERM_CASES[] = {
     {"own rook behind, path free", "n6k/8/8/3P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE, {0, 42}, 35},
     {"enemy rook on the pawn's rank is not on its file", "7k/8/8/r2P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE,
      {0, 42}, 35},
-    {"enemy piece on the path counts as attacked", "3n3k/8/8/3P4/8/8/8/6K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
+    {"enemy piece on the path counts as attacked",
+     "3n3k/8/8/3P4/8/8/8/6K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
     {"every attacked path square defended", "7r/8/2N5/3P4/8/8/8/k5K1 w - - 0 1", Term::PASSER, WHITE, {0, 30}, 35},
     {"own rook behind, d7 attacked", "1n5k/8/8/3P4/8/8/8/3R2K1 w - - 0 1", Term::PASSER, WHITE, {0, 30}, 35},
     {"enemy rook behind", "7k/8/8/3P4/8/8/8/3r2K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
@@ -187,6 +192,7 @@ const TermCase TERM_CASES[] = {
     {"enemy rook ahead", "3r3k/8/8/3P4/8/8/8/6K1 w - - 0 1", Term::PASSER, WHITE, {0, 18}, 35},
     {"enemy rook screened by own knight", "7k/8/8/3P4/3N4/8/8/3r2K1 w - - 0 1", Term::PASSER, WHITE, {0, 36}, 35},
 };
+// clang-format on
 
 TEST(EvalTerms, SingleTermOnKnownPositions) {
     for (const TermCase& tc : TERM_CASES) {
@@ -220,6 +226,7 @@ TEST(EvalTerms, PassedPawnSetOfBothColours) {
 }
 
 TEST(EvalPhase, FromPieceMaterialUnclamped) {
+    // clang-format off
     const struct {
         const char* fen;
         int phase;
@@ -228,6 +235,7 @@ TEST(EvalPhase, FromPieceMaterialUnclamped) {
         {"k7/8/4P3/8/8/8/8/4K3 w - - 0 1", 0},                          // kings and pawns only
         {"rnbqkbnr/pppppppp/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", 2194}, // above full opening weight
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto pos = position_from(c.fen);
         EXPECT_EQ(EvalContext(*pos).calc_phase(), c.phase) << c.fen;
@@ -264,8 +272,8 @@ TEST(Evaluate, StartPositionIsLevelForEitherSide) {
 // FENs of the bench table and of every test-data suite.
 std::vector<std::string> sample_fens() {
     std::vector<std::string> fens(BENCH_POSITIONS, BENCH_POSITIONS + BENCH_POSITION_COUNT);
-    for (const char* file : {"bratko_kopec.epd", "perft_cpw.epd", "perft_tricky.epd", "perftsuite.epd", "wac.epd",
-                             "wac_alt_bm.epd"}) {
+    for (const char* file :
+         {"bratko_kopec.epd", "perft_cpw.epd", "perft_tricky.epd", "perftsuite.epd", "wac.epd", "wac_alt_bm.epd"}) {
         std::ifstream in(std::string(MARROWVANE_TEST_DATA) + "/" + file);
         EXPECT_TRUE(in.good()) << file;
         for (std::string line; std::getline(in, line);) {

@@ -16,10 +16,9 @@ namespace {
 
 using namespace std::string_literals;
 
-
 struct FenCase {
     std::string text;
-    const char* written;   // get_fen after reading text
+    const char* written;  // get_fen after reading text
 };
 
 // Well-formed text reads back unchanged; the lenient rules complete or reinterpret the rest.
@@ -96,6 +95,7 @@ struct ValidityCase {
 };
 
 TEST(Validity, RefusesPositionsTheEngineCannotPlay) {
+    // clang-format off
     const ValidityCase cases[] = {
         {START_FEN, true},
         {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", true},    // the side to move may be in check
@@ -116,6 +116,7 @@ TEST(Validity, RefusesPositionsTheEngineCannotPlay) {
         {"", false},
         {"garbage", false},
     };
+    // clang-format on
     for (const ValidityCase& c : cases) {
         const auto pos = position_from(c.fen);
         EXPECT_EQ(pos->validate().empty(), c.accepted) << c.fen << ": " << pos->validate();
@@ -134,7 +135,8 @@ TEST(Validity, BuiltInPositionsPassUnchanged) {
         std::istringstream in(fen), out(pos->get_fen());
         std::string field_in, field_out;
         for (int field = 0; field < 4 && in >> field_in && out >> field_out; ++field) {
-            const bool present = field < 2 || (field == 2 && field_in.find_first_not_of("KQkq-") == std::string::npos) ||
+            const bool present = field < 2 ||
+                                 (field == 2 && field_in.find_first_not_of("KQkq-") == std::string::npos) ||
                                  (field == 3 && (field_in == "-" || field_in.size() == 2));
             if (present) {
                 EXPECT_EQ(field_out, field_in) << fen;
@@ -153,8 +155,8 @@ struct ParseCase {
 };
 
 TEST(MoveText, ParsesTheKindFromThePosition) {
-    const Square a1 = 0, c1 = 2, e1 = 4, f1 = 5, g1 = 6, e2 = 12, e4 = 28, e5 = 36, d6 = 43, e7 = 52, e8 = 60,
-                 g8 = 62, a2 = 8;
+    const Square a1 = 0, c1 = 2, e1 = 4, f1 = 5, g1 = 6, e2 = 12, e4 = 28, e5 = 36, d6 = 43, e7 = 52, e8 = 60, g8 = 62,
+                 a2 = 8;
     const char* const castles = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* const ep = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
     const char* const promote = "8/4P3/8/8/8/8/k7/4K3 w - - 0 1";
@@ -213,7 +215,7 @@ TEST(MoveText, EveryLegalMoveRoundTrips) {
     for (const char* fen : fens) {
         const auto pos = position_from(fen);
         Move list[MAX_MOVES];
-        for (Move* m = list, *end = gen_legal_moves(*pos, list); m != end; ++m, ++moves)
+        for (Move *m = list, *end = gen_legal_moves(*pos, list); m != end; ++m, ++moves)
             EXPECT_EQ(pos->parse_move(move_to_string(*m)), *m) << fen << " / " << move_to_string(*m);
     }
     EXPECT_GT(moves, 150);

@@ -20,12 +20,11 @@
 
 namespace {
 
-
 struct ListCase {
     const char* name;
     const char* fen;
     GenMode mode;
-    const char* moves;   // the whole list, in generation order
+    const char* moves;  // the whole list, in generation order
 };
 
 TEST(MoveLists, ExactOrderOfEveryMode) {
@@ -185,7 +184,8 @@ TEST(MoveLists, CaptureAndQuietCheckListsHoldExactlyTheirMoves) {
                                         expected_piece_checks.end()))
             << fen << "\n  got      " << move_list_text(piece_checks.data(), piece_checks.data() + piece_checks.size())
             << "\n  expected "
-            << move_list_text(expected_piece_checks.data(), expected_piece_checks.data() + expected_piece_checks.size());
+            << move_list_text(expected_piece_checks.data(),
+                              expected_piece_checks.data() + expected_piece_checks.size());
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(quiet_checks, 1000);
@@ -236,11 +236,12 @@ size_t run_rows(const std::vector<PerftRow>& rows) {
 struct SuiteCase {
     const char* file;
     int max_depth;
-    size_t pairs;   // (position, depth) pairs the file holds up to that depth
+    size_t pairs;  // (position, depth) pairs the file holds up to that depth
 };
 
 TEST(Perft, SuitesAtShallowDepths) {
-    const SuiteCase suites[] = {{"perftsuite.epd", 4, 126 * 4}, {"perft_cpw.epd", 4, 7 * 4}, {"perft_tricky.epd", 4, 18 * 4}};
+    const SuiteCase suites[] = {
+        {"perftsuite.epd", 4, 126 * 4}, {"perft_cpw.epd", 4, 7 * 4}, {"perft_tricky.epd", 4, 18 * 4}};
     for (const SuiteCase& s : suites) {
         const std::vector<PerftRow> rows = suite_rows(s.file, s.max_depth);
         EXPECT_EQ(rows.size(), s.pairs) << s.file;
@@ -309,18 +310,20 @@ TEST(Perft, SelfTestReportsTheFirstWrongCount) {
     EXPECT_EQ(err, "Incorrect perft\n");
     // The row's FEN as stored, its 20 root lines of 20 leaves each, and nothing after them.
     std::string expected = std::string(START_FEN) + "\n";
-    for (const char* text : {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
-                          "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"})
+    for (const char* text : {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
+                             "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"})
         expected += std::string(text) + "\t20\n";
     EXPECT_EQ(out, expected);
 
-    const PerftTest right[] = {{START_FEN, 3, 8902}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 2, 191}, {nullptr, 0, 0}};
+    const PerftTest right[] = {
+        {START_FEN, 3, 8902}, {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 2, 191}, {nullptr, 0, 0}};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(test_perft(right));
     const std::string good = testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(std::regex_search(good, std::regex("\n8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -\n(.*\n){14}speed: [0-9]+ leaf/sec\n$")))
+    EXPECT_TRUE(std::regex_search(
+        good, std::regex("\n8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -\n(.*\n){14}speed: [0-9]+ leaf/sec\n$")))
         << good;
 }
 
@@ -329,8 +332,10 @@ TEST(Perft, DepthOneAtTheRootListsTheMoves) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(perft(*pos, 1, 0), 20u);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "b1a3\nb1c3\ng1f3\ng1h3\na2a3\nb2b3\nc2c3\nd2d3\ne2e3\nf2f3\ng2g3\nh2h3\na2a4\nb2b4\nc2c4\nd2d4\ne2e4\nf2f4\n"
-                   "g2g4\nh2h4\n");
+    EXPECT_EQ(
+        out,
+        "b1a3\nb1c3\ng1f3\ng1h3\na2a3\nb2b3\nc2c3\nd2d3\ne2e3\nf2f3\ng2g3\nh2h3\na2a4\nb2b4\nc2c4\nd2d4\ne2e4\nf2f4\n"
+        "g2g4\nh2h4\n");
     // Deeper calls below the root write nothing and leave the position as found.
     const BoardSnapshot before(*pos);
     testing::internal::CaptureStdout();

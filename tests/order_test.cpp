@@ -35,6 +35,7 @@ int find_entry(const MoveOrderer& mo, Move m) {
 
 TEST(CaptureOrderScore, VictimAndAttackerValues) {
     ASSERT_TRUE(TABLES_READY);
+    // clang-format off
     struct CaptureCase {
         const char* name;
         const char* fen;
@@ -57,6 +58,7 @@ TEST(CaptureOrderScore, VictimAndAttackerValues) {
         {"black pawn takes queen", "4k3/8/8/3p4/4Q3/8/8/4K3 b - - 0 1", mv("d5", "e4"), 36},
         {"king takes knight", "8/8/8/8/8/8/1n6/K5k1 w - - 0 1", mv("a1", "b2"), 21},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         EXPECT_EQ(capture_order_score(*pos, c.move), c.expected) << c.name;
@@ -86,6 +88,7 @@ TEST(History, GetAndAddUseSideToMovePieceAndToSquare) {
 
 TEST(History, EntryBeyond1999HalvesTheWholeTable) {
     ASSERT_TRUE(TABLES_READY);
+    // clang-format off
     struct HalveCase {
         int start, bonus;
         int entry_after;
@@ -101,6 +104,7 @@ TEST(History, EntryBeyond1999HalvesTheWholeTable) {
         {1999, -3998, -1999, false},
         {100, -4100, -2000, true},
     };
+    // clang-format on
     auto pos = position_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const Move m = mv("a1", "a5");
     for (const auto& c : cases) {
@@ -124,7 +128,7 @@ TEST(History, EntryBeyond1999HalvesTheWholeTable) {
 struct PickCase {
     const char* name;
     std::vector<int> scores;
-    std::vector<int> order;   // entry numbers in the order handed out
+    std::vector<int> order;  // entry numbers in the order handed out
 };
 
 TEST(MoveOrdererPick, HighestScoreFirstAndTiesByChangingListOrder) {
@@ -194,7 +198,7 @@ struct ScoreCase {
     Move killer[2];
     Move move;
     int score;
-    int see;   // UNKNOWN_SEE where scoring does not compute it
+    int see;  // UNKNOWN_SEE where scoring does not compute it
 };
 
 class MoveOrdererScore : public ::testing::Test {
@@ -211,6 +215,7 @@ protected:
 };
 
 TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
+    // clang-format off
     const ScoreCase cases[] = {
         {"winning capture at PV: 2000 + SEE", MIXED, GEN_ALL, NODE_PV, 0, false, {0, 0}, EXD5, 2325, 325},
         {"winning capture at CUT: 2000 + SEE", MIXED, GEN_ALL, NODE_CUT, 0, false, {0, 0}, QXD5, 2325, 325},
@@ -244,6 +249,7 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
         {"in check: quiet evasion by history",
          IN_CHECK, GEN_CAPTURES, NODE_CUT, 0, false, {0, 0}, KF2, 13, UNKNOWN_SEE},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
@@ -343,6 +349,7 @@ struct DrainCase {
 };
 
 TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) {
+    // clang-format off
     const DrainCase cases[] = {
         {"mixed at PV", MIXED, GEN_ALL, NODE_PV, 0},
         {"mixed at ALL with a losing hash move", MIXED, GEN_ALL, NODE_ALL, QXG5},
@@ -352,6 +359,7 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
         {"start position",
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", GEN_ALL, NODE_CUT, mv("g1", "f3")},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;

@@ -210,8 +210,8 @@ protected:
                                  : search(pos, alpha, HASH_BETA, c.depth, c.node_type, frame(c.ply));
         const std::string what = std::string(quiescence ? "qsearch" : "search") + " type " +
                                  std::to_string(c.node_type) + " ply " + std::to_string(c.ply) + " bound " +
-                                 std::to_string(c.bound) + " entry depth " + std::to_string(c.entry_depth) +
-                                 " score " + std::to_string(c.score);
+                                 std::to_string(c.bound) + " entry depth " + std::to_string(c.entry_depth) + " score " +
+                                 std::to_string(c.score);
         if (c.cuts) {
             EXPECT_EQ(v, c.score) << what;
             EXPECT_EQ(frame(c.ply)->eval, NO_EVAL) << what;
@@ -351,8 +351,8 @@ TEST_F(SearchTest, StandPatAtOrAboveBetaReturnsWithoutStore) {
     }
 }
 
-
 TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
+    // clang-format off
     const HashCase cases[] = {
         {NODE_PV, 2, BOUND_EXACT, 0, 50, 0, true},
         {NODE_PV, 2, BOUND_EXACT, -1, 50, 0, false},
@@ -372,6 +372,7 @@ TEST_F(SearchTest, QuiescenceHashCutOffByNodeType) {
         {NODE_ALL, 2, BOUND_UPPER, -5, -31873, -3, true},
         {NODE_ALL, 2, BOUND_UPPER, -5, -31872, -3, false},
     };
+    // clang-format on
     for (const HashCase& c : cases) check_hash_case(c, true);
 }
 
@@ -394,7 +395,7 @@ TEST_F(SearchTest, QuiescenceFutilityAndExchangePruning) {
     };
     const char* pawn_takes_pawn = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
     const char* queen_takes_defended_pawn = "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1";
-    const char* losing_direct_check = "4k3/4p3/8/8/8/8/8/4QK2 w - - 0 1";        // Qxe7+ Kxe7
+    const char* losing_direct_check = "4k3/4p3/8/8/8/8/8/4QK2 w - - 0 1";          // Qxe7+ Kxe7
     const char* losing_discovered_check = "4k3/8/1p6/2p5/4N3/8/8/4R2K w - - 0 1";  // Nxc5+ bxc5
     const Case cases[] = {
         // Static evaluation 0, a = 200: the pawn capture (fut 150) is skipped at a CUT node.
@@ -606,9 +607,7 @@ TEST_F(SearchTest, EvalPruningAndRazoring) {
             EXPECT_EQ(SEARCH.nodes, 2u) << what;
             EXPECT_EQ(frame(2)->eval, c.eval) << what << ": the razoring node sees the same position";
             break;
-        case GOES_ON:
-            EXPECT_TRUE(went_on) << what;
-            break;
+        case GOES_ON: EXPECT_TRUE(went_on) << what; break;
         }
         if (c.outcome != GOES_ON) {
             EXPECT_FALSE(went_on) << what;
@@ -636,10 +635,12 @@ TEST_F(SearchTest, NullMoveReduction) {
         int eval_over_beta;
         int child_depth;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 50, -2}, {3, 50, 0}, {3, 84, 0}, {3, 85, -1}, {4, 50, 0},
         {4, 85, -1}, {7, 50, 3}, {8, 50, 3}, {8, 85, 2}, {11, 50, 6},
     };
+    // clang-format on
     for (const Case& c : cases) {
         set(QUEEN_UP);
         const int eval = evaluate(pos);
@@ -733,6 +734,7 @@ TEST_F(SearchTest, AnswersThreat) {
     const char* pawn_hits_rook = "4k3/8/8/4p3/3R4/8/8/3QK3 w - - 0 1";
     const char* knight_hits_bishop = "4k3/8/5n2/8/4BP2/8/3P4/4K3 w - - 0 1";
     const char* rook_to_back_rank = "r5k1/8/8/8/8/8/5PPP/1R4K1 w - - 0 1";
+    // clang-format off
     const Case cases[] = {
         {bishop_takes_knight, "f7c4", "d2d3", true},   // the pawn then guards the knight
         {bishop_takes_knight, "f7c4", "b2b3", true},
@@ -750,6 +752,7 @@ TEST_F(SearchTest, AnswersThreat) {
         {rook_to_back_rank, "a8a1", "b1b4", false},
         {rook_to_back_rank, "a8a1", "g2g3", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         set(c.fen);
         const Move threat_move = c.threat[0] ? mv(c.threat) : 0;
@@ -764,6 +767,7 @@ TEST(SearchBudget, TypicalClockValues) {
         int time, inc, movestogo, movetime;
         int normal, max;
     };
+    // clang-format off
     const Case cases[] = {
         {60000, 0, 0, 0, 2000, 3750},
         {60000, 1000, 0, 0, 3000, 4750},
@@ -782,6 +786,7 @@ TEST(SearchBudget, TypicalClockValues) {
         {INT_MAX, 0, 1, 0, INT_MAX - 100, INT_MAX - 100},
         {INT_MIN, INT_MAX, 0, 0, 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SearchLimits limits;
         limits.time = c.time;
@@ -800,11 +805,13 @@ TEST(SearchBudget, AllowanceHalvedAfterAWinningBestMove) {
         bool winning_best;
         int allowance;
     };
+    // clang-format off
     const Case cases[] = {
         {2000, false, 2000}, {2000, true, 1000}, {3, true, 1},
         {1, true, 1},  // never 0, which would lift the time limit
         {0, true, 0},  // no time limit stays none
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(iteration_allowance(c.budget, c.winning_best), c.allowance) << c.budget << " " << c.winning_best;
 }
@@ -924,10 +931,10 @@ TEST_F(SearchTest, DriverEdgeCases) {
     struct Case {
         const char* fen;
         int depth;
-        const char* best_text;     // "" for no move
-        int line_count;            // progress lines written
-        const char* first_line;    // prefix of the first line
-        const char* last_line;     // prefix of the last line
+        const char* best_text;   // "" for no move
+        int line_count;          // progress lines written
+        const char* first_line;  // prefix of the first line
+        const char* last_line;   // prefix of the last line
     };
     const Case cases[] = {
         {ONE_REPLY, 5, "a1b2", 0, "", ""},
@@ -1010,6 +1017,7 @@ TEST_F(SearchTest, FindsForcedMates) {
         int moves;  // mate in this many moves of the side to move
         int depth;
     };
+    // clang-format off
     const Case cases[] = {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 3},
         {"r5k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 2, 4},
@@ -1018,6 +1026,7 @@ TEST_F(SearchTest, FindsForcedMates) {
         {"8/6k1/8/8/8/8/R7/1R4K1 w - - 0 1", 3, 7},
         {"8/8/8/8/7k/8/R7/1R4K1 w - - 0 1", 3, 7},
     };
+    // clang-format on
     for (const Case& c : cases) {
         set(c.fen);
         ASSERT_TRUE(forces_mate(pos, c.moves)) << c.fen;
@@ -1039,7 +1048,7 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
     struct Case {
         const char* fen;
         int depth;
-        int lowest, highest;  // bounds of every progress line's score
+        int lowest, highest;    // bounds of every progress line's score
         const char* best_text;  // "" for any move
         const char* pv;         // start of the last line's variation
     };

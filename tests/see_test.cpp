@@ -139,6 +139,7 @@ TEST(Checks, AgreeWithTheBoardAfterTheMove) {
 }
 
 TEST(MoveKinds, Tactical) {
+    // clang-format off
     const MoveCase<bool> cases[] = {
         {"8/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", true},
         {"8/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7b8n", true},
@@ -148,10 +149,12 @@ TEST(MoveKinds, Tactical) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", false},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", true},
     };
+    // clang-format on
     expect_answers(cases, [](const Position& pos, Move m) { return pos.is_tactical(m); });
 }
 
 TEST(MoveKinds, PassedPawnPush) {
+    // clang-format off
     const MoveCase<bool> cases[] = {
         {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4e5", true},
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},
@@ -164,6 +167,7 @@ TEST(MoveKinds, PassedPawnPush) {
         {"4k3/8/8/4p3/8/5P2/8/4K3 b - - 0 1", "e5e4", false},
         {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6", false},
     };
+    // clang-format on
     expect_answers(cases, [](const Position& pos, Move m) { return pos.is_passer_push(m); });
 }
 

@@ -63,13 +63,15 @@ TEST(TtSize, ClusterCountIsLargestPowerOfTwoWithinBytes) {
 }
 
 TEST(TtSize, ResizeHoldsThatManyAlignedClustersAndStartsEmpty) {
+    // clang-format off
     const SizeCase cases[] = {
         {0, 1}, {63, 1}, {64, 1}, {127, 1}, {128, 2}, {MB, 16384}, {2 * MB - 1, 16384}, {2 * MB, 32768},
         {32 * MB, 524288}, {100 * MB, 1048576},
     };
+    // clang-format on
     TranspositionTable t;
     for (const SizeCase& c : cases) {
-        t.store(key_of(7), BOUND_LOWER, 3, 10, 20, 300);   // dropped by the resize (no-op before the first)
+        t.store(key_of(7), BOUND_LOWER, 3, 10, 20, 300);  // dropped by the resize (no-op before the first)
         t.new_search();
         EXPECT_TRUE(t.resize(c.bytes)) << c.bytes;
         EXPECT_EQ(t.cluster_count, c.clusters) << c.bytes;
@@ -199,7 +201,7 @@ std::string mapping_flags(const void* address) {
         char dash = 0;
         std::istringstream range(line);
         if (range >> std::hex >> lo >> dash >> hi && dash == '-')
-            inside = lo <= at && at < hi;   // a mapping's first line: its address range
+            inside = lo <= at && at < hi;  // a mapping's first line: its address range
         else if (inside && line.compare(0, 8, "VmFlags:") == 0)
             return line;
     }
@@ -233,7 +235,7 @@ TEST(TtAllocation, LargeTableIsAdvisedAsHugePages) {
 class TtCluster : public ::testing::Test {
 protected:
     TranspositionTable t;
-    void SetUp() override { ASSERT_TRUE(t.resize(64)); }   // one cluster: every key shares it
+    void SetUp() override { ASSERT_TRUE(t.resize(64)); }  // one cluster: every key shares it
     TTEntry* slots() { return t.clusters[0].entry; }
     // The slot holding the key, or -1.
     int slot_of(uint64_t key) {
@@ -267,6 +269,7 @@ TEST_F(TtCluster, StoreWritesEveryField) {
 
 TEST_F(TtCluster, ProbeIgnoresTheTwoLowKeyBits) {
     t.store(key_of(1) | 1, BOUND_EXACT, 1, 2, 3, 4);
+    // clang-format off
     struct ProbeCase {
         uint64_t key;
         bool found;
@@ -279,6 +282,7 @@ TEST_F(TtCluster, ProbeIgnoresTheTwoLowKeyBits) {
         {key_of(1) ^ (uint64_t(1) << 63), false},
         {key_of(2), false},
     };
+    // clang-format on
     for (const ProbeCase& c : cases) EXPECT_EQ(t.probe(c.key) != nullptr, c.found) << std::hex << c.key;
 }
 
@@ -321,6 +325,7 @@ TEST_F(TtCluster, MatchingSlotBehindAnEmptyOneIsNotReused) {
 }
 
 TEST_F(TtCluster, ValuesBeyondTheFieldsSaturate) {
+    // clang-format off
     struct SaturateCase {
         int depth, score, eval;
         int depth_kept, score_kept, eval_kept;
@@ -332,6 +337,7 @@ TEST_F(TtCluster, ValuesBeyondTheFieldsSaturate) {
         {-129, -32769, -100000, -128, -32768, -32768},
         {-1000, 5, -7, -128, 5, -7},
     };
+    // clang-format on
     for (const SaturateCase& c : cases) {
         t.store(key_of(3), BOUND_EXACT, c.depth, c.score, c.eval, 9);
         const TTEntry* e = t.probe(key_of(3));
@@ -360,7 +366,7 @@ TEST_F(TtCluster, ClearEmptiesEveryEntryAndTheGeneration) {
 // ---------------------------------------------------------------- replacement rule
 
 struct SlotLayout {
-    bool current;   // written in the current generation
+    bool current;  // written in the current generation
     Bound bound;
     int depth;
 };
@@ -372,18 +378,30 @@ struct ReplaceCase {
 };
 
 TEST_F(TtCluster, FullClusterLosesTheSlotOfTheSequentialRule) {
+    // clang-format off
     const ReplaceCase cases[] = {
-        {"all current: shallowest", {{true, BOUND_EXACT, 5}, {true, BOUND_UPPER, 3}, {true, BOUND_LOWER, 3}, {true, BOUND_EXACT, 7}}, 1},
-        {"all current, equal depths: first", {{true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}}, 0},
-        {"current 0,1; earlier non-exact 2,3", {{true, BOUND_EXACT, 2}, {true, BOUND_EXACT, 2}, {false, BOUND_UPPER, 6}, {false, BOUND_LOWER, 8}}, 2},
-        {"current 0,1; earlier non-exact 2,3 with 3 shallower", {{true, BOUND_EXACT, 2}, {true, BOUND_EXACT, 2}, {false, BOUND_UPPER, 6}, {false, BOUND_LOWER, 4}}, 3},
-        {"all earlier exact: slot 0", {{false, BOUND_EXACT, 9}, {false, BOUND_EXACT, 1}, {false, BOUND_EXACT, 2}, {false, BOUND_EXACT, 3}}, 0},
-        {"earlier exact 5, earlier non-exact 9, current deeper", {{false, BOUND_EXACT, 5}, {false, BOUND_UPPER, 9}, {true, BOUND_EXACT, 7}, {true, BOUND_LOWER, 8}}, 0},
-        {"all earlier non-exact: shallowest", {{false, BOUND_UPPER, 5}, {false, BOUND_LOWER, 3}, {false, BOUND_UPPER, 4}, {false, BOUND_LOWER, 1}}, 3},
-        {"earlier first, current shallower behind", {{false, BOUND_UPPER, 3}, {true, BOUND_UPPER, 1}, {true, BOUND_LOWER, 1}, {true, BOUND_EXACT, 1}}, 0},
-        {"current first, earlier exact: only if shallower (signed depths)", {{true, BOUND_UPPER, -1}, {false, BOUND_EXACT, 3}, {false, BOUND_EXACT, -2}, {false, BOUND_EXACT, -2}}, 2},
-        {"current first, earlier non-exact deeper still replaced", {{true, BOUND_UPPER, 1}, {false, BOUND_LOWER, 20}, {true, BOUND_UPPER, 0}, {true, BOUND_UPPER, 30}}, 1},
+        {"all current: shallowest",
+         {{true, BOUND_EXACT, 5}, {true, BOUND_UPPER, 3}, {true, BOUND_LOWER, 3}, {true, BOUND_EXACT, 7}}, 1},
+        {"all current, equal depths: first",
+         {{true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}, {true, BOUND_UPPER, 4}}, 0},
+        {"current 0,1; earlier non-exact 2,3",
+         {{true, BOUND_EXACT, 2}, {true, BOUND_EXACT, 2}, {false, BOUND_UPPER, 6}, {false, BOUND_LOWER, 8}}, 2},
+        {"current 0,1; earlier non-exact 2,3 with 3 shallower",
+         {{true, BOUND_EXACT, 2}, {true, BOUND_EXACT, 2}, {false, BOUND_UPPER, 6}, {false, BOUND_LOWER, 4}}, 3},
+        {"all earlier exact: slot 0",
+         {{false, BOUND_EXACT, 9}, {false, BOUND_EXACT, 1}, {false, BOUND_EXACT, 2}, {false, BOUND_EXACT, 3}}, 0},
+        {"earlier exact 5, earlier non-exact 9, current deeper",
+         {{false, BOUND_EXACT, 5}, {false, BOUND_UPPER, 9}, {true, BOUND_EXACT, 7}, {true, BOUND_LOWER, 8}}, 0},
+        {"all earlier non-exact: shallowest",
+         {{false, BOUND_UPPER, 5}, {false, BOUND_LOWER, 3}, {false, BOUND_UPPER, 4}, {false, BOUND_LOWER, 1}}, 3},
+        {"earlier first, current shallower behind",
+         {{false, BOUND_UPPER, 3}, {true, BOUND_UPPER, 1}, {true, BOUND_LOWER, 1}, {true, BOUND_EXACT, 1}}, 0},
+        {"current first, earlier exact: only if shallower (signed depths)",
+         {{true, BOUND_UPPER, -1}, {false, BOUND_EXACT, 3}, {false, BOUND_EXACT, -2}, {false, BOUND_EXACT, -2}}, 2},
+        {"current first, earlier non-exact deeper still replaced",
+         {{true, BOUND_UPPER, 1}, {false, BOUND_LOWER, 20}, {true, BOUND_UPPER, 0}, {true, BOUND_UPPER, 30}}, 1},
     };
+    // clang-format on
     for (const ReplaceCase& c : cases) {
         t.clear();
         t.generation = 10;
@@ -443,6 +461,7 @@ TEST_F(TtCluster, EntriesOfGeneration255AreEarlierAfterTheWrap) {
 // ---------------------------------------------------------------- mate scores
 
 TEST(TtScore, MateScoresAreStoredRelativeToTheNode) {
+    // clang-format off
     struct ScoreCase {
         bool to_tt;
         int score, ply, expected;
@@ -460,6 +479,7 @@ TEST(TtScore, MateScoresAreStoredRelativeToTheNode) {
         {true, 0, 50, 0},
         {false, -300, 50, -300},
     };
+    // clang-format on
     for (const ScoreCase& c : cases) {
         int got = c.to_tt ? score_to_tt(c.score, c.ply) : score_from_tt(c.score, c.ply);
         EXPECT_EQ(got, c.expected) << (c.to_tt ? "to " : "from ") << c.score << " at ply " << c.ply;

@@ -88,8 +88,10 @@ Lines join(std::initializer_list<Lines> parts) {
 }
 
 const std::string MOVE_RE = "[a-h][1-8][a-h][1-8][nbrq]?";
-const std::string INFO_RE = "re:info score cp -?[0-9]+ depth [0-9]+ nodes [0-9]+ time [0-9]+"
-                            "( upperbound| lowerbound| pv( " + MOVE_RE + ")*)";
+const std::string INFO_RE =
+    "re:info score cp -?[0-9]+ depth [0-9]+ nodes [0-9]+ time [0-9]+"
+    "( upperbound| lowerbound| pv( " +
+    MOVE_RE + ")*)";
 const std::string BESTMOVE_RE = "re:bestmove " + MOVE_RE;
 const std::string INFO_STRING_RE = "re:info string .+";
 
@@ -122,6 +124,7 @@ struct SessionCase {
 };
 
 TEST(UciSessions, ScriptedInputGivesExpectedOutput) {
+    // clang-format off
     const SessionCase cases[] = {
         {"uci block", "uci\n",
          {"id name Marrowvane 4.0.1", "id author Jorund Alvesk",
@@ -140,7 +143,8 @@ TEST(UciSessions, ScriptedInputGivesExpectedOutput) {
         {"fen with moves", "position fen " + std::string(START_FEN) + " moves e2e4\neval\n", eval_block(AFTER_E2E4)},
         {"castling is the king's move", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8\neval\n",
          eval_block("2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2")},
-        {"en passant and under-promotion", "position fen 4k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6 e8d7 b7b8n\neval\n",
+        {"en passant and under-promotion",
+         "position fen 4k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6 e8d7 b7b8n\neval\n",
          eval_block("1N6/3k4/3P4/8/8/8/8/4K3 b - - 0 2")},
         {"position with another word changes nothing", "position startpos moves e2e4\nposition foo\nposition\neval\n",
          eval_block(AFTER_E2E4)},
@@ -191,6 +195,7 @@ TEST(UciSessions, ScriptedInputGivesExpectedOutput) {
         {"a line beyond the length limit is dropped", "isready " + std::string(3 << 20, 'y') + "\nisready\n",
          {INFO_STRING_RE, "readyok"}},
     };
+    // clang-format on
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult r = run_engine("", c.input);
@@ -214,7 +219,7 @@ TEST(UciSessions, NoIterationAnswersTheTableMove) {
 struct EngineDialogue {
     pid_t pid = -1;
     int to = -1, from = -1;
-    std::string pending;   // output read but not yet split into lines
+    std::string pending;  // output read but not yet split into lines
 
     EngineDialogue() {
         signal(SIGPIPE, SIG_IGN);
@@ -322,7 +327,7 @@ std::string completed_fen(int row) {
 
 // The bench output split into its searches; checks the layout on the way.
 struct BenchOutput {
-    std::vector<Lines> searches;   // progress lines of each row
+    std::vector<Lines> searches;  // progress lines of each row
     std::string signature, time;
 };
 
@@ -372,7 +377,7 @@ TEST(Bench, DepthOneWritesEveryRowThenSignatureAndTime) {
 TEST(Bench, DepthIsReadAsTheCLibraryReadsIt) {
     struct DepthCase {
         const char* args;
-        bool searches;   // false: a negative depth, no progress lines and signature 0
+        bool searches;  // false: a negative depth, no progress lines and signature 0
     };
     const DepthCase cases[] = {
         {"bench -1", false},
@@ -466,12 +471,13 @@ TEST(ParseGo, ReadsTheKeysOfTheSideToMove) {
 
 struct HashCase {
     const char* line;
-    uint64_t clusters;   // expected cluster count after the line, starting from 32 MB
+    uint64_t clusters;  // expected cluster count after the line, starting from 32 MB
 };
 
 TEST(UciSessionOptions, HashOptionResizesTheTable) {
     const auto session = new_session();
     const uint64_t default_clusters = tt_cluster_count_for(DEFAULT_HASH_MB * MB);
+    // clang-format off
     const HashCase cases[] = {
         {"setoption name Hash value 64", 64 * MB / 64},
         {"setoption name Hash value 100", 64 * MB / 64},   // rounded down to a power of two
@@ -487,6 +493,7 @@ TEST(UciSessionOptions, HashOptionResizesTheTable) {
         {"setoption name Hash 64", default_clusters},
         {"setoption name Ha sh value 2", 2 * MB / 64},
     };
+    // clang-format on
     for (const HashCase& c : cases) {
         SCOPED_TRACE(c.line);
         TT.resize(DEFAULT_HASH_MB * MB);
@@ -579,7 +586,7 @@ TEST(UciSessionLines, LongGameKeepsTheRecordStackBounded) {
     EXPECT_EQ(out.text.str(), "");
     EXPECT_LE(session->pos.ply_count(), GAME_PLIES_LIMIT);
     EXPECT_EQ(session->pos.get_fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1200 601");
-    EXPECT_TRUE(session->pos.is_draw());   // the repetitions are still seen
+    EXPECT_TRUE(session->pos.is_draw());  // the repetitions are still seen
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 int main() {
     init_tables();
-    static Position pos;   // its stack of per-ply records is large
+    static Position pos;  // its stack of per-ply records is large
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
