@@ -38,12 +38,13 @@ gcc_major() {
   echo "${v:-12}"
 }
 
-# The Debian packages of a check: build, entrypoints, fuzz, node, or a cross target.
+# The Debian packages of a check: build, entrypoints, fuzz, format, node, or a cross target.
 packages_of() {
   case $1 in
     build) echo "cmake g++ make libgtest-dev" ;;
     entrypoints) echo "valgrind libc6-dbg" ;;
     fuzz) echo "clang libclang-rt-dev" ;;
+    format) echo "clang-format" ;;
     node) echo "nodejs npm" ;;
     i686) echo "g++-$(gcc_major)-multilib" ;;   # g++-multilib itself conflicts with every cross compiler
     arm) echo "g++-arm-linux-gnueabihf qemu-user" ;;
@@ -126,6 +127,6 @@ node_check() {
 
 # Every check's packages and the node modules, in one serial step; afterwards CI_PACKAGES_READY=1.
 install_all() {
-  need build entrypoints fuzz node i686 arm win64 win32 || return 1
+  need build entrypoints fuzz format node i686 arm win64 win32 || return 1
   export CI_PACKAGES_READY=1
 }
