@@ -22,7 +22,7 @@ have_libfuzzer() {
   rm -rf "$dir"
   return $ok
 }
-need fuzz || exit 1
+need build fuzz || exit 1
 if ! have_libfuzzer; then
   echo "fuzz: clang++ cannot link a libFuzzer target with the address and undefined-behaviour sanitizers" >&2
   exit 1
