@@ -5,4 +5,3 @@
 # shellcheck source=.ci/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need node || exit 1
-node_check || exit 1

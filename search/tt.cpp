@@ -66,18 +66,27 @@ void release_clusters(void* storage, uint64_t bytes) {
 ClusterBlock allocate_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
     const size_t bytes = size_t(count * CLUSTER_BYTES);
-    size_t space = bytes + CLUSTER_BYTES;
+    size_t space = bytes + ALIGNMENT_SLACK;
     // calloc leaves fresh pages untouched until first use, so an oversized table costs nothing
     // before it is used.
     void* storage = std::calloc(space, 1);
     if (!storage) return {nullptr, 0, nullptr};
     void* start = storage;
     std::align(CLUSTER_BYTES, bytes, start, space);  // cannot fail: a cluster's bytes of slack were added
-    return {storage, bytes + CLUSTER_BYTES, static_cast<TTCluster*>(start)};
+    return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start)};
 }
 
 void release_clusters(void* storage, uint64_t) { std::free(storage); }
 #endif
+
+// Makes the block, of count clusters, the table's storage; whatever storage the table had is released.
+void adopt(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
+    release_clusters(t.storage, t.storage_bytes);
+    t.storage = block.storage;
+    t.storage_bytes = block.bytes;
+    t.clusters = block.clusters;
+    t.cluster_count = count;
+}
 
 // The value clamped to lo..hi.
 int saturate(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
@@ -106,11 +115,7 @@ bool TranspositionTable::resize(uint64_t bytes) {
     const uint64_t wanted = tt_cluster_count_for(bytes);
     const ClusterBlock fresh = allocate_clusters(wanted);
     if (fresh.storage) {
-        release_clusters(storage, storage_bytes);
-        storage = fresh.storage;
-        storage_bytes = fresh.bytes;
-        clusters = fresh.clusters;  // fresh storage is zeroed: the table is clear
-        cluster_count = wanted;
+        adopt(*this, fresh, wanted);  // fresh storage is zeroed: the table is clear
         generation = 0;
         return true;
     }
@@ -121,10 +126,7 @@ bool TranspositionTable::resize(uint64_t bytes) {
     for (uint64_t count = wanted / 2; count >= 1; count /= 2) {
         const ClusterBlock smaller = allocate_clusters(count);
         if (smaller.storage) {
-            storage = smaller.storage;
-            storage_bytes = smaller.bytes;
-            clusters = smaller.clusters;
-            cluster_count = count;
+            adopt(*this, smaller, count);  // the table had no storage to release
             break;
         }
     }
