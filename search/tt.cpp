@@ -1,6 +1,7 @@
 // The transposition table: sizing, clearing, probing and the replacement rule of stores.
 #include "search/tt.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,8 @@ constexpr uint64_t ALIGNMENT_SLACK = CLUSTER_BYTES;
 // Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
 constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - ALIGNMENT_SLACK) / CLUSTER_BYTES;
 
-// Zeroed storage for count clusters: the block, its length and its first cluster, which starts
-// on a cache line so that a probe reads one line; all null when it cannot be obtained.
+// Zeroed storage for count clusters, every page backed: the block, its length and its first cluster,
+// which starts on a cache line so that a probe reads one line; all null when it cannot be obtained.
 struct ClusterBlock {
     void* storage;
     uint64_t bytes;
@@ -39,10 +40,25 @@ struct ClusterBlock {
 };
 
 #if defined(__linux__)
-// An anonymous mapping is zeroed by the kernel a page at a time on first touch, so an oversized
-// table costs nothing before it is used. A table of a huge page or more starts on a huge-page
-// boundary and is advised as such: the random probes then miss the TLB far less often. The
-// kernel may refuse the advice or have no huge pages; the table is the same either way.
+// Every page of the block is backed before the allocator returns: a page first touched during a
+// search would take its fault (and, for a huge page, the kernel's compaction) on the search's clock.
+// The time moves to start-up and to the Hash option, where a GUI waits for readyok.
+// False when the memory cannot be had.
+bool back_pages(char* start, uint64_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(start, size_t(bytes), MADV_POPULATE_WRITE) == 0) return true;
+    if (errno != EINVAL) return false;  // out of memory; EINVAL is a kernel without the advice
+#endif
+    constexpr uint64_t SMALLEST_PAGE_BYTES = 4096;  // a write per page of any Linux target
+    for (uint64_t offset = 0; offset < bytes; offset += SMALLEST_PAGE_BYTES)
+        static_cast<volatile char*>(start)[offset] = 0;
+    return true;
+}
+
+// An anonymous mapping, zeroed by the kernel and backed at once. A table of a huge page or more
+// starts on a huge-page boundary and is advised as such before it is backed, so that the kernel can
+// grant huge pages: the random probes then miss the TLB far less often. The kernel may refuse the
+// advice or have no huge pages; the table is the same either way.
 ClusterBlock allocate_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
     const uint64_t bytes = count * CLUSTER_BYTES;
@@ -56,6 +72,10 @@ ClusterBlock allocate_clusters(uint64_t count) {
         madvise(start, size_t(bytes), MADV_HUGEPAGE);
 #endif
     }
+    if (!back_pages(start, bytes)) {
+        munmap(storage, size_t(bytes + slack));
+        return {nullptr, 0, nullptr};
+    }
     return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start)};
 }
 
@@ -63,16 +83,16 @@ void release_clusters(void* storage, uint64_t bytes) {
     if (storage) munmap(storage, size_t(bytes));
 }
 #else
+// Zeroed here, which also backs every page before any search runs.
 ClusterBlock allocate_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
     const size_t bytes = size_t(count * CLUSTER_BYTES);
     size_t space = bytes + ALIGNMENT_SLACK;
-    // calloc leaves fresh pages untouched until first use, so an oversized table costs nothing
-    // before it is used.
-    void* storage = std::calloc(space, 1);
+    void* storage = std::malloc(space);
     if (!storage) return {nullptr, 0, nullptr};
     void* start = storage;
     std::align(CLUSTER_BYTES, bytes, start, space);  // cannot fail: a cluster's bytes of slack were added
+    std::memset(start, 0, bytes);
     return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start)};
 }
 

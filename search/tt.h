@@ -34,10 +34,11 @@ struct TranspositionTable {
     ~TranspositionTable();
 
     // Sizes the table to the largest power of two of clusters within bytes (at least one)
-    // and clears it. Returns false when that storage could not be obtained; the table then
+    // and clears it; every page of the storage is backed before it returns, so that no search
+    // pays for the table's first touch. Returns false when that storage could not be obtained; the table then
     // keeps its previous storage, cleared, or, having had none, the largest smaller one it could get.
     bool resize(uint64_t bytes);
-    // Zeroes every entry and the generation.
+    // Zeroes every entry and the generation; the storage and its pages stay.
     void clear();
     // Starts a new search generation (wraps from 255 to 0).
     void new_search();

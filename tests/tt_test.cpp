@@ -10,7 +10,11 @@
 #include "search/tt.h"
 
 #if defined(__linux__)
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -227,6 +231,38 @@ TEST(TtAllocation, LargeTableIsAdvisedAsHugePages) {
     }
 #else
     GTEST_SKIP() << "huge-page advice is Linux only";
+#endif
+}
+
+#if defined(__linux__)
+// The pages of the table's storage that are not resident in memory.
+uint64_t pages_not_resident(const TranspositionTable& t) {
+    const auto page = uint64_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(t.clusters) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(t.clusters + t.cluster_count);
+    std::vector<unsigned char> resident((end - first + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), size_t(end - first), resident.data()) != 0) return resident.size();
+    uint64_t missing = 0;
+    for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+    return missing;
+}
+#endif
+
+// A page first touched by a search would cost that search its fault, or a huge page's compaction.
+TEST(TtAllocation, EveryPageIsBackedWhenResizeReturnsAndStaysAfterClear) {
+#if defined(__linux__)
+    const uint64_t sizes[] = {64, MB, 3 * MB, 64 * MB};
+    for (uint64_t bytes : sizes) {
+        TranspositionTable t;
+        ASSERT_TRUE(t.resize(bytes));
+        EXPECT_EQ(pages_not_resident(t), 0u) << bytes << " bytes, after resize";
+        t.clear();
+        EXPECT_EQ(pages_not_resident(t), 0u) << bytes << " bytes, after clear";
+        EXPECT_FALSE(t.resize(UINT64_MAX));
+        EXPECT_EQ(pages_not_resident(t), 0u) << bytes << " bytes, kept after a failed resize";
+    }
+#else
+    GTEST_SKIP() << "page residency is read with mincore, Linux only";
 #endif
 }
 
