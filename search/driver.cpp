@@ -97,7 +97,7 @@ WindowResult widen_window(AspirationWindow& w, int v) {
 }
 
 void recentre_window(AspirationWindow& w, int v, int d) {
-    if (d > 3 && std::abs(v) <= MATE_BOUND) {
+    if (d > FULL_WINDOW_DEPTH && std::abs(v) <= MATE_BOUND) {
         w.alpha = v - w.delta;
         w.beta = v + w.delta;
     }
