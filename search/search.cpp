@@ -142,7 +142,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, S
     }
 
     MoveOrderer mo;
-    mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type, &HISTORY);
+    mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type);
     const int fut_base = frame->eval + QSEARCH_FUTILITY_MARGIN;
     const bool see_only = depth < QSEARCH_SEE_ONLY_DEPTH && !in_check;
     const CheckSquares checks = pos.check_squares();
@@ -284,7 +284,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 
     // Move loop.
     MoveOrderer mo;
-    mo.init(pos, GEN_ALL, frame->killer, frame->best, node_type, &HISTORY);
+    mo.init(pos, GEN_ALL, frame->killer, frame->best, node_type);
     const bool single_reply = mo.count == 1;
     const int move_count_limit = depth * depth + LATE_MOVE_PRUNE_BASE;
     int best_score = -INFINITE_SCORE;
@@ -354,7 +354,10 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 
     // End of the node: mate and stalemate, a forced root move, the store, killers and history.
     if (mo.count == 0) return in_check ? ply - MATE : 0;
-    if (root && single_reply) throw ForcedMove();
+    if (root && single_reply) {
+        SEARCH.root_forced = true;
+        return best_score;
+    }
     // A mate-loss score capped by alpha says nothing of the moves never played: one of them may
     // escape, so the node takes their best estimate instead of claiming the mate.
     if (best_score <= -MATE_BOUND && pruned_best != -INFINITE_SCORE) best_score = pruned_best;

@@ -3,11 +3,10 @@
 // the driver's window and time rules.
 //
 // Contract: search and qsearch leave the position as they found it, unless AbortSearch
-// (node or time limit; every move is taken back to the root record before it is thrown) or
-// ForcedMove (a root with one legal move, nothing played) leaves them; only search_driver
-// catches either. A node at ply p works on frame p of the driver's array and hands frame
-// p + 1 to its children; no frame outside the array and no record beyond the position's
-// stack is ever touched.
+// (node or time limit; every move is taken back to the root record before it is thrown) leaves
+// them; only search_driver catches it. A node at ply p works on frame p of the driver's array and
+// hands frame p + 1 to its children; no frame outside the array and no record beyond the
+// position's stack is ever touched.
 #pragma once
 
 #include <iterator>
@@ -94,16 +93,17 @@ struct SearchFrame {
 struct SearchState {
     uint64_t nodes = 0;  // nodes counted since the start
     uint64_t node_limit = 0;
-    int64_t start_time = 0;  // monotonic clock, microseconds
-    int budget_normal = 0;   // ms an iteration may use normally
-    int budget_max = 0;      // ms an iteration may use after a failed aspiration window
-    int allowance = 0;       // ms the running iteration may use
+    int64_t start_time = 0;    // monotonic clock, microseconds
+    int budget_normal = 0;     // ms an iteration may use normally
+    int budget_max = 0;        // ms an iteration may use after a failed aspiration window
+    int allowance = 0;         // ms the running iteration may use
+    bool root_forced = false;  // set by the root search when the root has one legal move
 
     // Starts a search under the limits: the clock now, no node counted, the limits' node limit, no
-    // allowance yet. Both budgets are movetime when it is given; else, with a clock or an increment,
-    // time / mtg + inc (normal) and time / (mtg / 2 + 1) + inc (max), where mtg is movestogo or
-    // DEFAULT_MOVESTOGO when that is below 1, each cut to time - TIME_RESERVE and raised to 1;
-    // else none.
+    // allowance yet, the root not forced. Both budgets are movetime when it is given; else, with a
+    // clock or an increment, time / mtg + inc (normal) and time / (mtg / 2 + 1) + inc (max), where
+    // mtg is movestogo or DEFAULT_MOVESTOGO when that is below 1, each cut to time - TIME_RESERVE
+    // and raised to 1; else none.
     void start(const SearchLimits& limits);
     // Milliseconds since start_time.
     int64_t elapsed_ms() const;
@@ -111,7 +111,6 @@ struct SearchState {
 extern SearchState SEARCH;
 
 struct AbortSearch {};
-struct ForcedMove {};
 
 // Sets every frame of a search's array (SEARCH_FRAME_COUNT frames) to its start state.
 void reset_frames(SearchFrame* frames);
@@ -137,7 +136,9 @@ void poll_limits(Position& pos);
 
 // Quiescence search; score from the side to move's view, fail-soft.
 int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame);
-// Principal-variation search; score from the side to move's view, fail-soft.
+// Principal-variation search; score from the side to move's view, fail-soft. A root with one legal
+// move, once that move is searched, sets SEARCH.root_forced and returns with it as frame->best,
+// storing no entry for the root and leaving the root's killers and the history as they were.
 int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, SearchFrame* frame);
 // True when the move meets the threat move found by the null-move search.
 bool answers_threat(const Position& pos, Move m, Move threat);
