@@ -50,6 +50,7 @@ void SearchState::start(const SearchLimits& limits) {
     nodes = 0;
     node_limit = limits.nodes;
     allowance = 0;
+    root_forced = false;
     if (limits.movetime > 0) {
         budget_normal = budget_max = limits.movetime;
     } else if (limits.time > 0 || limits.inc > 0) {
@@ -97,7 +98,7 @@ WindowResult widen_window(AspirationWindow& w, int v) {
 }
 
 void recentre_window(AspirationWindow& w, int v, int d) {
-    if (d > 3 && std::abs(v) <= MATE_BOUND) {
+    if (d > FULL_WINDOW_DEPTH && std::abs(v) <= MATE_BOUND) {
         w.alpha = v - w.delta;
         w.beta = v + w.delta;
     }
@@ -125,9 +126,8 @@ SearchResult search_driver(Position& pos, const SearchLimits& limits) {
                 v = search(pos, w.alpha, w.beta, d, NODE_PV, frames);
             } catch (const AbortSearch&) {
                 return {best, SEARCH.nodes};
-            } catch (const ForcedMove&) {
-                return {frames[0].best, SEARCH.nodes};
             }
+            if (SEARCH.root_forced) return {frames[0].best, SEARCH.nodes};
             std::cout << "info score cp " << v << " depth " << d << " nodes " << SEARCH.nodes << " time "
                       << SEARCH.elapsed_ms();
             WindowResult r = widen_window(w, v);

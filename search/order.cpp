@@ -41,14 +41,12 @@ int capture_order_score(const Position& pos, Move m) {
     return 8 * (victim + promotion) + ATTACKER_BONUS[pos.piece_on[move_from(m)]];
 }
 
-void MoveOrderer::init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,
-                       HistoryTable* hist) {
+void MoveOrderer::init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type) {
     pos = &p;
     gen_mode = mode;
     killers = killer_moves;
     tt_move = hash_move;
     node_type = type;
-    history = hist;
     index = 0;
     if (p.cur->checkers) gen_mode = GEN_ALL;
 
@@ -85,7 +83,7 @@ void MoveOrderer::score(int i) {
     else if (killers && m == killers[1])
         scores[i] = ORDER_KILLER_2;
     else
-        scores[i] = history->get(*pos, m);
+        scores[i] = HISTORY.get(*pos, m);
 }
 
 static_assert((MAX_MOVES & (MAX_MOVES - 1)) == 0 && ORDER_TT_MOVE <= INT_MAX / MAX_MOVES,

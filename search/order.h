@@ -47,7 +47,6 @@ struct MoveOrderer {
     const Move* killers;  // two killer moves, or nullptr
     Move tt_move;
     NodeType node_type;
-    HistoryTable* history;
     // Entry i of the node is moves[i] with its ordering score scores[i] and its exchange value
     // sees[i] (UNKNOWN_SEE unless scoring computed it); the three arrays are kept apart so that
     // picking scans the scores alone. The first count entries are in generation order until
@@ -58,9 +57,8 @@ struct MoveOrderer {
     int index;  // next entry to hand out
     int count;  // moves generated
 
-    // Generates (GEN_ALL when in check) and scores the node's moves.
-    void init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type,
-              HistoryTable* hist);
+    // Generates (GEN_ALL when in check) and scores the node's moves; quiet moves by HISTORY.
+    void init(const Position& p, GenMode mode, const Move* killer_moves, Move hash_move, NodeType type);
     // Scores the generated moves.
     void score_all();
     // Sets entry i's ordering score: ORDER_TT_MOVE for the hash move; for a tactical move its cheap

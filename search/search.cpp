@@ -142,7 +142,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, NodeType node_type, S
     }
 
     MoveOrderer mo;
-    mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type, &HISTORY);
+    mo.init(pos, depth >= 0 ? GEN_CAPTURES_CHECKS : GEN_CAPTURES, nullptr, frame->best, node_type);
     const int fut_base = frame->eval + QSEARCH_FUTILITY_MARGIN;
     const bool see_only = depth < QSEARCH_SEE_ONLY_DEPTH && !in_check;
     const CheckSquares checks = pos.check_squares();
@@ -239,7 +239,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
     const bool quiet_beta = std::abs(beta) <= MATE_BOUND;
 
     // Eval pruning and razoring near the leaves.
-    if (node_type != NODE_PV && depth <= 3 && !in_check && quiet_beta) {
+    if (node_type != NODE_PV && depth <= EVAL_PRUNE_DEPTH && !in_check && quiet_beta) {
         const int eval = frame->eval;
         const int margin = EVAL_PRUNE_MARGIN[depth];
         if (eval + TEMPO >= beta + margin && has_pieces && !more_than_one(threatened_pieces(pos)))
@@ -254,7 +254,8 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
     // Null move, its threat move and the mate-threat extension.
     Move threat = 0;
     if (node_type != NODE_PV && !frame->in_iid && !in_check && quiet_beta && frame->eval >= beta && has_pieces) {
-        const int r = 3 + depth / 4 + (frame->eval - NULL_MOVE_DEEPER_MARGIN >= beta ? 1 : 0);
+        const int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_REDUCTION_STEP +
+                      (frame->eval - NULL_MOVE_DEEPER_MARGIN >= beta ? 1 : 0);
         TT.prefetch(pos.key_after(0));
         pos.play(0);
         (frame + 1)->after_null = true;
@@ -270,9 +271,9 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
     if (frame->best == 0) {
         int iid_depth = 0;
         if (node_type == NODE_PV) {
-            if (depth > 3) iid_depth = depth - 2;
-        } else if (depth > 6 && (node_type == NODE_CUT || frame->eval + IID_ALL_MARGIN >= beta)) {
-            iid_depth = depth / 2;
+            if (depth > IID_PV_DEPTH) iid_depth = depth - IID_PV_REDUCTION;
+        } else if (depth > IID_DEPTH && (node_type == NODE_CUT || frame->eval + IID_ALL_MARGIN >= beta)) {
+            iid_depth = depth / IID_DEPTH_DIVISOR;
         }
         if (iid_depth > 0) {
             frame->in_iid = true;
@@ -283,9 +284,9 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 
     // Move loop.
     MoveOrderer mo;
-    mo.init(pos, GEN_ALL, frame->killer, frame->best, node_type, &HISTORY);
+    mo.init(pos, GEN_ALL, frame->killer, frame->best, node_type);
     const bool single_reply = mo.count == 1;
-    const int move_count_limit = depth * depth + 2;
+    const int move_count_limit = depth * depth + LATE_MOVE_PRUNE_BASE;
     int best_score = -INFINITE_SCORE;
     int pruned_best = -INFINITE_SCORE;  // best estimate of a pruned move; -INFINITE_SCORE while none is
     int picks = 0;
@@ -308,7 +309,8 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 
         if (!tactical && !special && !in_check) {
             bool prune;
-            if (node_type != NODE_PV && depth <= 8 && bad_quiets > move_count_limit && alpha >= -MATE_BOUND)
+            if (node_type != NODE_PV && depth <= LATE_MOVE_PRUNE_DEPTH && bad_quiets > move_count_limit &&
+                alpha >= -MATE_BOUND)
                 prune = see() < 0 || !answers_threat(pos, m, threat);
             else
                 prune = new_depth <= 1 && see() < 0;
@@ -330,7 +332,7 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
             if (!special && bad_move(pos, m, tactical, see)) {
                 if (!tactical) {
                     ++bad_quiets;
-                    r = bad_quiets > 8 / depth + 2 ? 2 : 1;
+                    r = bad_quiets > DOUBLE_REDUCTION_SCALE / depth + DOUBLE_REDUCTION_BASE ? 2 : 1;
                 } else {
                     r = 1;
                 }
@@ -352,7 +354,10 @@ int search(Position& pos, int alpha, int beta, int depth, NodeType node_type, Se
 
     // End of the node: mate and stalemate, a forced root move, the store, killers and history.
     if (mo.count == 0) return in_check ? ply - MATE : 0;
-    if (root && single_reply) throw ForcedMove();
+    if (root && single_reply) {
+        SEARCH.root_forced = true;
+        return best_score;
+    }
     // A mate-loss score capped by alpha says nothing of the moves never played: one of them may
     // escape, so the node takes their best estimate instead of claiming the mate.
     if (best_score <= -MATE_BOUND && pruned_best != -INFINITE_SCORE) best_score = pruned_best;

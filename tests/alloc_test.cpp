@@ -52,7 +52,7 @@ int64_t walk(Position& pos, int depth) {
     const Move killers[2] = {n > 1 ? list[1] : Move(0), n > 2 ? list[2] : Move(0)};
     for (const GenMode mode : {GEN_ALL, GEN_CAPTURES_CHECKS, GEN_CAPTURES}) {  // in check init takes GEN_ALL
         MoveOrderer mo;
-        mo.init(pos, mode, killers, hash_move, NODE_CUT, &HISTORY);
+        mo.init(pos, mode, killers, hash_move, NODE_CUT);
         int see;
         while (mo.next(see)) sum += see > 0;
         while (mo.previous()) ++sum;

@@ -203,15 +203,15 @@ struct ScoreCase {
 
 class MoveOrdererScore : public ::testing::Test {
 protected:
-    HistoryTable hist;
     void SetUp() override {
         ASSERT_TRUE(TABLES_READY);
-        hist.clear();
-        hist.table[WHITE][QUEEN][sq("d3")] = 77;
-        hist.table[WHITE][ROOK][sq("h8")] = 55;
-        hist.table[WHITE][KING][sq("g1")] = -40;
-        hist.table[WHITE][KING][sq("f2")] = 13;
+        HISTORY.clear();
+        HISTORY.table[WHITE][QUEEN][sq("d3")] = 77;
+        HISTORY.table[WHITE][ROOK][sq("h8")] = 55;
+        HISTORY.table[WHITE][KING][sq("g1")] = -40;
+        HISTORY.table[WHITE][KING][sq("f2")] = 13;
     }
+    void TearDown() override { HISTORY.clear(); }
 };
 
 TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
@@ -253,7 +253,7 @@ TEST_F(MoveOrdererScore, EachMoveGetsTheScoreOfItsKind) {
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
-        mo.init(*pos, c.mode, c.with_killers ? c.killer : nullptr, c.tt_move, c.node_type, &hist);
+        mo.init(*pos, c.mode, c.with_killers ? c.killer : nullptr, c.tt_move, c.node_type);
         const int e = find_entry(mo, c.move);
         ASSERT_GE(e, 0) << c.name << ": move not generated";
         EXPECT_EQ(mo.scores[e], c.score) << c.name;
@@ -276,7 +276,7 @@ TEST_F(MoveOrdererScore, CheckForcesFullGenerationInQuiescence) {
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
-        mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
+        mo.init(*pos, c.mode, nullptr, 0, NODE_PV);
         EXPECT_EQ(mo.gen_mode, c.gen_mode_after) << c.fen << " mode " << c.mode;
         Move list[MAX_MOVES];
         const int expected = int(gen_moves(*pos, c.gen_mode_after, list) - list);
@@ -290,12 +290,11 @@ TEST_F(MoveOrdererScore, InitStoresItsArguments) {
     const Move killers[2] = {QD3, RH2};
     MoveOrderer mo;
     mo.index = 7;
-    mo.init(*pos, GEN_ALL, killers, QXG5, NODE_CUT, &hist);
+    mo.init(*pos, GEN_ALL, killers, QXG5, NODE_CUT);
     EXPECT_EQ(mo.pos, pos.get());
     EXPECT_EQ(mo.killers, killers);
     EXPECT_EQ(mo.tt_move, QXG5);
     EXPECT_EQ(mo.node_type, NODE_CUT);
-    EXPECT_EQ(mo.history, &hist);
     EXPECT_EQ(mo.index, 0);
 }
 
@@ -317,12 +316,12 @@ TEST_F(MoveOrdererScore, ReusedOrdererHandsOutOnlyTheNewNodesMoves) {
         auto many = position_of(MANY);
         auto pos = position_of(c.fen);
         MoveOrderer mo;
-        mo.init(*many, GEN_ALL, nullptr, 0, NODE_PV, &hist);
+        mo.init(*many, GEN_ALL, nullptr, 0, NODE_PV);
         ASSERT_EQ(mo.count, 218);
         int see = 0;
         for (int i = 0; i < c.drained_first; ++i) ASSERT_NE(mo.next(see), 0) << c.name;
 
-        mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
+        mo.init(*pos, c.mode, nullptr, 0, NODE_PV);
         Move list[MAX_MOVES];
         std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         std::vector<Move> handed;
@@ -363,7 +362,7 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
-        mo.init(*pos, c.mode, nullptr, c.tt_move, c.node_type, &hist);
+        mo.init(*pos, c.mode, nullptr, c.tt_move, c.node_type);
         Move list[MAX_MOVES];
         std::vector<Move> generated(list, gen_moves(*pos, mo.gen_mode, list));
         ASSERT_EQ(mo.count, int(generated.size())) << c.name;
@@ -396,10 +395,10 @@ TEST_F(MoveOrdererScore, EveryMoveIsHandedOutOnceBestFirstWithItsExchangeValue) 
 TEST_F(MoveOrdererScore, BandsAtPvNode) {
     // Without history or killers: captures that do not lose material, then the quiet moves,
     // then the losing capture.
-    hist.clear();
+    HISTORY.clear();
     auto pos = position_of(MIXED);
     MoveOrderer mo;
-    mo.init(*pos, GEN_ALL, nullptr, 0, NODE_PV, &hist);
+    mo.init(*pos, GEN_ALL, nullptr, 0, NODE_PV);
     int see = 0;
     std::vector<Move> order;
     for (Move m; (m = mo.next(see)) != 0;) order.push_back(m);
@@ -419,7 +418,7 @@ TEST_F(MoveOrdererScore, NextGivesTheExchangeValueOnlyWhereScoringComputedIt) {
     for (const auto& c : cases) {
         auto pos = position_of(MIXED);
         MoveOrderer mo;
-        mo.init(*pos, GEN_ALL, nullptr, 0, c.node_type, &hist);
+        mo.init(*pos, GEN_ALL, nullptr, 0, c.node_type);
         int see = 0;
         EXPECT_EQ(mo.next(see), c.first) << c.node_type;
         EXPECT_EQ(see, c.see) << c.node_type;
@@ -430,7 +429,7 @@ TEST_F(MoveOrdererScore, PreviousWalksBackTheHandedOutMovesThenStops) {
     for (int handed_out : {0, 1, 3, 20}) {
         auto pos = position_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         MoveOrderer mo;
-        mo.init(*pos, GEN_ALL, nullptr, 0, NODE_PV, &hist);
+        mo.init(*pos, GEN_ALL, nullptr, 0, NODE_PV);
         std::vector<Move> given;
         int see = 0;
         for (int i = 0; i < handed_out; ++i) given.push_back(mo.next(see));
@@ -454,7 +453,7 @@ TEST_F(MoveOrdererScore, NodeWithoutMovesHandsOutNothing) {
     for (const auto& c : cases) {
         auto pos = position_of(c.fen);
         MoveOrderer mo;
-        mo.init(*pos, c.mode, nullptr, 0, NODE_PV, &hist);
+        mo.init(*pos, c.mode, nullptr, 0, NODE_PV);
         EXPECT_EQ(mo.count, 0) << c.name;
         int see = 777;
         EXPECT_EQ(mo.next(see), 0) << c.name;

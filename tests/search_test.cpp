@@ -25,6 +25,8 @@ const char* const MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQ
 const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 // White's only legal move is Kxb2.
 const char* const ONE_REPLY = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";
+// White's only legal move is the quiet a3a4.
+const char* const ONE_QUIET_REPLY = "7k/8/8/8/8/P7/5q2/7K w - - 0 1";
 // White is a queen up; Black has pawns only and no capture.
 const char* const QUEEN_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/3QK3 w - - 0 1";
 
@@ -699,6 +701,34 @@ TEST_F(SearchTest, BestCaptureLeavesKillersAndHistory) {
     EXPECT_EQ(e->depth, 2);
 }
 
+TEST_F(SearchTest, OnlyTheRootWithOneMoveReturnsItUnstored) {
+    // The root with one legal move returns it as its best and keeps no entry, killer or history for
+    // itself; the same position below the root, or a root with more moves, stores its result and
+    // credits its best quiet move as any node does.
+    struct Case {
+        const char* fen;
+        int ply;
+        bool forced;
+    };
+    const Case cases[] = {{ONE_QUIET_REPLY, 0, true}, {ONE_QUIET_REPLY, 1, false}, {START_FEN, 0, false}};
+    for (const Case& c : cases) {
+        set(c.fen);
+        const PlyState* before = pos.cur;
+        search(pos, -INFINITE_SCORE, INFINITE_SCORE, 1, NODE_PV, frame(c.ply));
+        const std::string what = std::string(c.fen) + " ply " + std::to_string(c.ply);
+        const Move best = frame(c.ply)->best;
+        EXPECT_EQ(SEARCH.root_forced, c.forced) << what;
+        EXPECT_EQ(pos.cur, before) << what;
+        ASSERT_NE(best, 0) << what;
+        if (c.fen == ONE_QUIET_REPLY) {
+            EXPECT_EQ(best, mv("a3a4")) << what;
+        }
+        EXPECT_EQ(TT.probe(pos.full_key()) != nullptr, !c.forced) << what;
+        EXPECT_EQ(frame(c.ply)->killer[0], c.forced ? Move(0) : best) << what;
+        EXPECT_EQ(HISTORY.get(pos, best), c.forced ? 0 : 1) << what;
+    }
+}
+
 TEST_F(SearchTest, StoredBoundFollowsTheCalledWindow) {
     // A node fails low against the alpha it was called with (not the alpha its moves raised),
     // high against beta.
@@ -939,6 +969,7 @@ TEST_F(SearchTest, DriverEdgeCases) {
     const Case cases[] = {
         {ONE_REPLY, 5, "a1b2", 0, "", ""},
         {ONE_REPLY, 0, "a1b2", 0, "", ""},
+        {ONE_QUIET_REPLY, 3, "a3a4", 0, "", ""},
         {START_FEN, -1, "", 0, "", ""},
         {MATED, 3, "", 3, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 3 nodes "},
         {STALEMATE, 2, "", 2, "info score cp 0 depth 1 nodes ", "info score cp 0 depth 2 nodes "},
