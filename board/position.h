@@ -121,7 +121,7 @@ struct Position {
     Move parse_move(const std::string& text) const;
     // Short algebraic text of a legal move, taken before it is played.
     std::string move_to_san(Move m) const;
-    // Empty when the position can be played safely, else the reason it is refused.
+    // Empty when the position is safe to search and play, else the reason it is refused.
     std::string validate() const;
 
     // --- move tests, all before the move is played ---
@@ -138,7 +138,7 @@ struct Position {
     // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen
     // of colour c to the square k.
     bool en_passant_opens_line(Square from, Square to, Colour c, Square k) const;
-    // Static exchange value of the move from the mover's side, in SEE_VALUE units (board/psq.h).
+    // Static exchange value of the move on its to-square from the mover's side, in SEE_VALUE units (board/psq.h).
     int see(Move m) const;
 };
 
