@@ -9,7 +9,6 @@ CI_NAME=fuzz
 . "$(dirname "$0")/lib.sh"
 ROOT=$CI_ROOT
 cd "$ROOT"
-START=$CI_START
 OUT=${1:-$ROOT/build/fuzz}
 SECONDS_EACH=${2:-60}
 
@@ -28,12 +27,11 @@ if ! have_libfuzzer; then
   exit 1
 fi
 
-echo "=== building the fuzz targets in $OUT"
+step "building the fuzz targets in $OUT"
 { cmake -S "$ROOT" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMARROWVANE_FUZZ=ON \
     -DMARROWVANE_TESTS=OFF -DMARROWVANE_WERROR=ON &&
   cmake --build "$OUT" -j "$(nproc)" --target fuzzers; } >"$OUT.build.log" 2>&1 ||
   { tail -n 30 "$OUT.build.log" >&2; echo "fuzz: the fuzz targets do not build" >&2; exit 1; }
-echo "build: $(( $(date +%s) - START )) s"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -50,7 +48,7 @@ run_target() {  # run_target NAME CORPUS MAX_LEN DICT
     >"$work/log" 2>&1
 }
 
-echo "=== fuzzing: $SECONDS_EACH s per target"
+step "fuzzing: $SECONDS_EACH s per target"
 pids=()
 run_target uci_fuzz uci 4096 uci.dict &
 pids+=($!)
@@ -58,7 +56,6 @@ run_target fen_fuzz fen 256 fen.dict &
 pids+=($!)
 run_target move_fuzz move 1024 move.dict &
 pids+=($!)
-status=0
 summary=()
 i=0
 for name in uci_fuzz fen_fuzz move_fuzz; do
@@ -69,10 +66,10 @@ for name in uci_fuzz fen_fuzz move_fuzz; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
   secs=$(sed -n 's/^stat::.*//; s/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\2/p' "$work/log" | tail -n 1)
   summary+=("$name ${execs:-0} execs in ${secs:-?} s")
-  echo "$name: exit $rc, ${execs:-0} executions, corpus $(find "$work/corpus" -type f | wc -l) inputs"
+  note "$name: exit $rc, ${execs:-0} executions, corpus $(find "$work/corpus" -type f | wc -l) inputs"
   if [ "$rc" != 0 ]; then
-    status=1
-    echo "---- $name found a fault; the end of its log:"
+    fault "$name found a fault (exit $rc)"
+    echo "---- the end of $name's log:"
     tail -n 60 "$work/log"
     for a in "$work"/artifacts/*; do
       [ -f "$a" ] || continue
@@ -81,5 +78,5 @@ for name in uci_fuzz fen_fuzz move_fuzz; do
     done
   fi
 done
-echo "fuzz: ${summary[*]}; $( [ $status = 0 ] && echo "no faults" || echo "FAULTS FOUND" ); $(( $(date +%s) - START )) s"
-exit "$status"
+note "${summary[*]}"
+finish

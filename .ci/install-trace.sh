@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Shows, without a fresh machine, that .ci/run installs every package before its first build and
 # none while a build, a test or a valgrind run goes on. It runs .ci/run on a clean clone of HEAD
-# with dpkg-query and `dpkg -s` answering "not installed" for every package, so that every install
-# step runs, and with apt-get, npm, cmake, ctest, valgrind and clang++ wrapped so that each call's
-# start and end are written to a trace. Fails when .ci/run fails, when no apt-get call ran, or when
-# an apt-get or npm call overlaps any cmake, ctest, valgrind or clang++ call.
+# with dpkg-query answering "not installed" for every package, so that every install step runs,
+# and with apt-get, npm, cmake, ctest, valgrind and clang++ wrapped so that each call's start and
+# end are written to a trace. Fails when .ci/run fails, when no apt-get call ran, when an apt-get
+# or npm call overlaps a cmake, ctest, valgrind or clang++ call, and, even without an overlap, when
+# an apt-get or npm call ends after the first of those calls has started.
 #
 # usage: bash .ci/install-trace.sh [WORK_DIR]   (as root; takes as long as .ci/run)
 set -euo pipefail
@@ -21,18 +22,13 @@ git clone -q "$ROOT" "$WORK/main"
 # CI finds the shared data beside the checkout.
 [ -e "$WORK/shared" ] || [ ! -d "$ROOT/../shared" ] || ln -s "$(cd "$ROOT/../shared" && pwd)" "$WORK/shared"
 
-# Every package is "not installed" to the scripts; apt-get's own dpkg calls go to the real dpkg.
+# Every package is "not installed" to the scripts, which ask dpkg-query (lib.sh's installed). Each
+# wrapped tool below runs with the PATH from before the shims, so apt-get and the dpkg it calls see
+# the real package state.
 cat >"$SHIM/dpkg-query" <<'EOF'
 #!/bin/sh
 echo "dpkg-query: no packages found matching $*" >&2
 exit 1
-EOF
-cat >"$SHIM/dpkg" <<EOF
-#!/bin/sh
-case "\$1" in
-  -s | --status) echo "dpkg-query: package '\$2' is not installed" >&2; exit 1 ;;
-esac
-exec /usr/bin/dpkg "\$@"
 EOF
 REAL_PATH=$PATH
 for tool in apt-get npm cmake ctest valgrind clang++; do

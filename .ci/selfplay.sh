@@ -3,9 +3,11 @@
 # every game adjudicated by the chess.js rules library (tools/selfplay).
 # usage: bash .ci/selfplay.sh BUILD_DIR_OR_EXECUTABLE [selfplay.js options...]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-START=$(date +%s)
+CI_NAME=selfplay
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/lib.sh"
+ROOT=$CI_ROOT
+cd "$ROOT"
 
 TARGET=${1:?usage: bash .ci/selfplay.sh BUILD_DIR_OR_EXECUTABLE [options]}
 shift
@@ -24,5 +26,5 @@ cd "$ROOT/tools/selfplay"
 node --test uci_lines.test.js selfplay.test.js
 status=0
 node selfplay.js --engine "$EXE" "$@" || status=$?
-echo "selfplay.sh: exit $status after $(( $(date +%s) - START )) s"
-exit "$status"
+[ "$status" = 0 ] || fault "selfplay.js exits with status $status"
+finish

@@ -6,9 +6,11 @@
 # usage: bash .ci/stress.sh BUILD_DIR [stress.js options...]
 #   BUILD_DIR is a CMake build directory holding the executable Marrowvane.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-START=$(date +%s)
+CI_NAME=stress
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/lib.sh"
+ROOT=$CI_ROOT
+cd "$ROOT"
 
 BUILD=${1:?usage: bash .ci/stress.sh BUILD_DIR [options]}
 shift
@@ -35,5 +37,5 @@ cd "$ROOT/tools/selfplay"
 status=0
 # The session bounds each step itself; the outer limit catches a driver that hangs.
 timeout -k 10 900 node stress.js --engine "$EXE" --perft-probe "$BUILD/perft_probe" "${SESSION_FLAGS[@]}" "$@" || status=$?
-echo "stress.sh: exit $status after $(( $(date +%s) - START )) s"
-exit "$status"
+[ "$status" = 0 ] || fault "stress.js exits with status $status"
+finish

@@ -140,13 +140,6 @@ inline int popcount(Bitboard b) {
 #endif
 }
 
-// Number of set bits, by clearing the lowest bit until none is left (quick for sparse sets).
-inline int popcount_loop(Bitboard b) {
-    int n = 0;
-    for (; b; b &= b - 1) ++n;
-    return n;
-}
-
 // Lowest set square of a non-empty set.
 inline Square lsb(Bitboard b) { return __builtin_ctzll(b); }
 // Highest set square of a non-empty set.
@@ -162,5 +155,12 @@ inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 
 inline int distance(Square s1, Square s2) { return DISTANCE[s1][s2]; }
 
+// --- diagnostics: the tests call these, the engine does not ---
+// Number of set bits, by clearing the lowest bit until none is left (quick for sparse sets).
+inline int popcount_loop(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) ++n;
+    return n;
+}
 // Writes the set as eight lines, rank 8 first, " X" for a member and " ." otherwise.
 void print_bitboard(std::ostream& out, Bitboard b);

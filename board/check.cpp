@@ -3,8 +3,8 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 
-// Check squares of the side to move: an attack set seen from the enemy king's square is the
-// set of squares from which the same piece type attacks the king.
+// An attack set seen from the enemy king's square is the set of squares from which the same piece type
+// attacks the king.
 CheckSquares Position::check_squares() const {
     const Square eksq = king_sq[turn ^ 1];
     const Bitboard o = cur->occupancy;

@@ -187,13 +187,10 @@ Move* gen_quiet_checks(const Position& pos, Move* out) {
 
 }  // namespace
 
-// Every legal move of the side to move; the evasions when it is in check.
 Move* gen_legal_moves(const Position& pos, Move* out) {
     return pos.cur->checkers ? gen_evasions(pos, out) : gen_non_evasions(pos, out);
 }
 
-// GEN_ALL: the legal moves. Otherwise captures and queen promotions, and for GEN_CAPTURES_CHECKS the
-// quiet checks after them; these two need a side to move that is not in check.
 Move* gen_moves(const Position& pos, GenMode mode, Move* out) {
     if (mode == GEN_ALL) return gen_legal_moves(pos, out);
     const Colour us = pos.turn;
@@ -206,7 +203,6 @@ Move* gen_moves(const Position& pos, GenMode mode, Move* out) {
     return out;
 }
 
-// True when the generated legal list holds m (which 0, a move from a square to itself, never is).
 bool is_legal(const Position& pos, Move m) {
     Move list[MAX_MOVES];
     const Move* end = gen_legal_moves(pos, list);

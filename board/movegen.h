@@ -6,7 +6,8 @@
 
 // Every legal move of the side to move (the evasions when in check).
 Move* gen_legal_moves(const Position& pos, Move* out);
-// The list of a generation mode; the capture modes need a side to move not in check.
+// GEN_ALL: the legal moves. Otherwise captures and queen promotions, and for GEN_CAPTURES_CHECKS the quiet checks
+// after them; these two need a side to move that is not in check.
 Move* gen_moves(const Position& pos, GenMode mode, Move* out);
-// True when m is one of the side to move's legal moves; never for 0.
+// True when m is one of the side to move's legal moves; never for 0 (a move from a1 to a1).
 bool is_legal(const Position& pos, Move m);

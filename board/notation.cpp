@@ -58,7 +58,6 @@ struct FenReader {
     }
 };
 
-// True when the colour's piece of that type stands on the square.
 bool has_piece(const Position& pos, Colour c, PieceType p, Square s) { return (pos.bb[c][p] >> s) & 1; }
 
 // Drops castling rights whose king or rook has left its home square, and an en-passant square that no
@@ -82,10 +81,8 @@ void drop_impossible_rights(Position& pos) {
 
 }  // namespace
 
-// Two-character text of a square 0..63.
 std::string square_to_string(Square s) { return {char('a' + file_of(s)), char('1' + rank_of(s))}; }
 
-// Coordinate text of a move; the promotion letter is lower case.
 std::string move_to_string(Move m) {
     std::string text = square_to_string(move_from(m)) + square_to_string(move_to(m));
     if (move_kind(m) == MOVE_PROMOTION) text += PIECE_LABEL[BLACK][move_promotion(m)];
@@ -195,7 +192,6 @@ Move Position::parse_move(const std::string& text) const {
     return make_move(from, to);
 }
 
-// Writes the diagram, rank 8 first, then the FEN line; each line is flushed.
 std::ostream& print_position(std::ostream& out, const Position& pos) {
     for (int rank = 7; rank >= 0; --rank) {
         for (int file = 0; file < 8; ++file) {

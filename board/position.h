@@ -99,9 +99,6 @@ struct Position {
     // exact unless m castles, changes castling rights, makes an en-passant square, captures en
     // passant or promotes. Serves to prefetch the child's table entry.
     uint64_t key_after(Move m) const;
-    // Diagnostics: keys and sums recomputed from the board agree with the current record.
-    bool key_ok() const;
-    bool psq_ok() const;
 
     // Records in use above the first one.
     int ply_count() const { return int(cur - states); }
@@ -119,9 +116,7 @@ struct Position {
     // The move the coordinate text denotes here (only its first five characters are read), or 0 for
     // text that is not move text; not checked for legality.
     Move parse_move(const std::string& text) const;
-    // Short algebraic text of a legal move, taken before it is played.
-    std::string move_to_san(Move m) const;
-    // Empty when the position can be played safely, else the reason it is refused.
+    // Empty when the position is safe to search and play, else the reason it is refused.
     std::string validate() const;
 
     // --- move tests, all before the move is played ---
@@ -138,8 +133,15 @@ struct Position {
     // True when the side to move's en-passant capture from..to opens a line from a rook, bishop or queen
     // of colour c to the square k.
     bool en_passant_opens_line(Square from, Square to, Colour c, Square k) const;
-    // Static exchange value of the move from the mover's side, in SEE_VALUE units (board/psq.h).
+    // Static exchange value of the move on its to-square from the mover's side, in SEE_VALUE units (board/psq.h).
     int see(Move m) const;
+
+    // --- diagnostics: the tests and fuzz targets call these, the engine does not ---
+    // Keys and sums recomputed from the board agree with the current record.
+    bool key_ok() const;
+    bool psq_ok() const;
+    // Short algebraic text of a legal move, taken before it is played.
+    std::string move_to_san(Move m) const;
 };
 
 // Defined here so that the search and the orderer, which ask it of every move, inline it.

@@ -10,9 +10,9 @@
 inline constexpr ScorePair MATERIAL[7] = {{85, 100},    {325, 325},     {325, 325}, {549, 549},
                                           {1000, 1000}, {20000, 20000}, {0, 0}};
 
-// [piece type PAWN..NO_PIECE, spare]: values of the static exchange, a scale of their own that only
-// happens to equal the opening values of MATERIAL.
-inline constexpr int SEE_VALUE[8] = {85, 325, 325, 549, 1000, 20000, 0, 0};
+// [piece type PAWN..NO_PIECE]: values of the static exchange, a scale of their own that only happens to
+// equal the opening values of MATERIAL.
+inline constexpr int SEE_VALUE[7] = {85, 325, 325, 549, 1000, 20000, 0};
 
 // Shape tables, [file] or [rank], a/rank 1 first.
 extern const int CENTER[8];

@@ -96,8 +96,7 @@ OUT_OF_LINE int full_see(const Position& pos, Move m) {
 
 }  // namespace
 
-// Exchange value on the move's to-square for the side making the move, in SEE_VALUE units. A normal
-// move to a square the opponent does not attack, the most frequent question, wins what stands there.
+// A normal move to a square the opponent does not attack, the most frequent question, wins what stands there.
 int Position::see(Move m) const {
     const Square to = move_to(m);
     if (move_kind(m) == MOVE_NORMAL && !((cur->attacked >> to) & 1)) return SEE_VALUE[piece_on[to]];

@@ -17,7 +17,6 @@ int promoted_pieces(const Position& pos, Colour c) {
 
 }  // namespace
 
-// Empty when the position is safe to search and play, else the reason it is refused.
 std::string Position::validate() const {
     for (Colour c = WHITE; c <= BLACK; ++c)
         if (popcount(bb[c][KING]) != 1)

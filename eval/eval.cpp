@@ -29,7 +29,6 @@ constexpr int PHASE_SCALE = 1024;
 
 }  // namespace
 
-// Adds each colour's piece-square sum, its bishop pair and the pawnless leader's cut, each from its own view.
 void EvalContext::eval_material() {
     const PlyState* st = pos.cur;
     side[WHITE] = st->psq[WHITE];
@@ -48,7 +47,6 @@ void EvalContext::eval_material() {
     }
 }
 
-// Adds the pawn-structure terms (cached by the pawn key, as White's net lead) and every passer's dynamic terms.
 void EvalContext::eval_pawns() {
     const uint64_t key = pos.cur->pawn_key;
     PawnCacheEntry& slot = PAWN_CACHE[key & (PAWN_CACHE_SIZE - 1)];
@@ -69,13 +67,11 @@ void EvalContext::eval_pawns() {
     while (passers) eval_passer(pop_lsb(passers));
 }
 
-// Game phase from both sides' piece material: 1024 is full opening weight, and more is possible.
 int EvalContext::calc_phase() const {
     const PlyState* st = pos.cur;
     return (st->piece_material[WHITE] + st->piece_material[BLACK]) * PHASE_SCALE / PHASE_TOTAL;
 }
 
-// The opening and endgame leads of the side to move, weighted by the phase; truncates toward zero.
 int EvalContext::blend() const {
     const Colour us = pos.turn;
     const Colour them = us ^ 1;
@@ -84,7 +80,6 @@ int EvalContext::blend() const {
            PHASE_SCALE;
 }
 
-// Static score of the position from the side to move's view, tempo not included.
 int evaluate(const Position& pos) {
     assert(evaluable(pos));
 #if defined(__GNUC__)

@@ -10,23 +10,27 @@ struct EvalContext {
 
     explicit EvalContext(const Position& p) : pos(p), side{{0, 0}, {0, 0}} {}
 
-    // Piece-square sums, bishop pair, pawnless leader.
+    // Adds each colour's piece-square sum, its bishop pair and the pawnless leader's cut, each from its own view.
     void eval_material();
-    // Pawn-structure terms through the pawn cache, then every passed pawn's dynamic terms.
+    // Adds the pawn-structure terms (through the pawn cache, which keeps them as White's net lead), then every
+    // passed pawn's dynamic terms.
     void eval_pawns();
-    // Shelter, storm and pawn classes of both colours; returns the passed pawns of both.
+    // Adds shelter, storm, pawn classes and passed-pawn terms to both colours from their own view; returns the
+    // passed pawns of both colours.
     Bitboard eval_pawn_structure();
-    // Dynamic terms of the passed pawn on s, added to its colour's endgame total.
+    // Adds the dynamic terms of the passed pawn on s to its colour's endgame total, from that colour's view.
     void eval_passer(Square s);
-    // Mobility bonuses of knights, bishops, rooks and queens, each colour from its own view.
+    // Adds each colour's mobility bonus (or penalty) for its knights, bishops, rooks and queens to its own
+    // totals, opening and endgame.
     void eval_mobility();
-    // King-zone attack penalties, opening part only.
+    // Subtracts from each colour's opening total the pressure of enemy pieces on its king's zone.
     void eval_king_safety();
-    // Trapped rooks, knights and bishops, hanging pieces.
+    // Subtracts each colour's penalties for a shut-in rook, cornered knights and bishops and hanging pieces.
     void eval_pieces();
-    // Game phase, 1024 = full opening weight; not clamped.
+    // Game phase from both sides' piece material: 1024 is full opening weight; not clamped, so more is possible.
     int calc_phase() const;
-    // Blended score from the side to move's view.
+    // The side to move's opening and endgame leads, weighted by the phase: its blended score, truncated
+    // toward zero.
     int blend() const;
 };
 

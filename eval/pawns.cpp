@@ -156,8 +156,6 @@ ScorePair with_pawn_terms(const Position& pos, ScorePair score, Bitboard& passer
 
 }  // namespace
 
-// Adds shelter, storm, pawn classes and passed-pawn terms to both colours from their own view;
-// returns the passed pawns of both colours.
 Bitboard EvalContext::eval_pawn_structure() {
     Bitboard white_passers, black_passers;
     side[WHITE] = with_pawn_terms<WHITE>(pos, side[WHITE], white_passers);
@@ -165,7 +163,6 @@ Bitboard EvalContext::eval_pawn_structure() {
     return white_passers | black_passers;
 }
 
-// Adds the dynamic terms of the passed pawn on s to its colour's endgame total, from that colour's view.
 void EvalContext::eval_passer(Square s) {
     const PlyState* st = pos.cur;
     const Colour us = (pos.occ[WHITE] & square_bb(s)) ? WHITE : BLACK;

@@ -34,7 +34,6 @@ constexpr MobilityScores<15> ROOK_MOBILITY = weighted(MOBILITY_ROOK, ROOK);
 constexpr MobilityScores<15> QUEEN_LINE_MOBILITY = weighted(MOBILITY_ROOK, QUEEN);
 constexpr MobilityScores<14> QUEEN_DIAGONAL_MOBILITY = weighted(MOBILITY_BISHOP, QUEEN);
 
-// Adds v to score.
 inline void add(ScorePair& score, ScorePair v) {
     score.op += v.op;
     score.eg += v.eg;
@@ -227,19 +226,16 @@ ScorePair with_piece_penalties(const Position& pos, ScorePair score) {
 
 }  // namespace
 
-// Adds each colour's mobility bonus (or penalty) to its own totals, opening and endgame.
 void EvalContext::eval_mobility() {
     side[WHITE] = with_mobility<WHITE>(pos, side[WHITE]);
     side[BLACK] = with_mobility<BLACK>(pos, side[BLACK]);
 }
 
-// Subtracts from each colour's opening total the pressure of enemy pieces on its king's zone.
 void EvalContext::eval_king_safety() {
     side[WHITE].op -= king_danger<WHITE>(pos);
     side[BLACK].op -= king_danger<BLACK>(pos);
 }
 
-// Subtracts each colour's penalties for a shut-in rook, cornered knights and bishops and hanging pieces.
 void EvalContext::eval_pieces() {
     side[WHITE] = with_piece_penalties<WHITE>(pos, side[WHITE]);
     side[BLACK] = with_piece_penalties<BLACK>(pos, side[BLACK]);

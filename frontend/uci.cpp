@@ -108,11 +108,9 @@ void go(Position& pos, std::istream& in) {
     std::cout << "bestmove " << (best ? move_to_string(best) : "0000") << std::endl;
 }
 
-// "setoption": the option name is its words joined without blanks ("Clear Hash" is "ClearHash").
+// "setoption": "Hash" resizes the table, "Clear Hash" empties it; other names change nothing.
 void set_option(std::istream& in) {
-    std::string word, name;
-    if (!(in >> word) || word != "name") return;
-    while (in >> word && word != "value") name += word;
+    const std::string name = read_option_name(in);
     if (name == "Hash") {
         uint64_t mb;
         if (read_hash_mb(in, mb)) TT.resize(mb * BYTES_PER_MB);
@@ -208,6 +206,13 @@ SearchLimits parse_go(std::istream& in, Colour side) {
 SearchLimits parse_go(const std::string& words, Colour side) {
     std::istringstream in(words);
     return parse_go(in, side);
+}
+
+std::string read_option_name(std::istream& in) {
+    std::string word, name;
+    if (!(in >> word) || word != "name") return "";
+    while (in >> word && word != "value") name += word;
+    return name;
 }
 
 bool read_hash_mb(std::istream& in, uint64_t& mb) {

@@ -36,6 +36,10 @@ struct UciSession {
 SearchLimits parse_go(std::istream& words, Colour side);
 // The same, read from text.
 SearchLimits parse_go(const std::string& words, Colour side);
+// Reads the option name from the words after "setoption": "name", then the words up to "value" or
+// the end, joined without blanks ("Clear Hash" is "ClearHash"); "" when the first word is not
+// "name". The value's words are left to read.
+std::string read_option_name(std::istream& words);
 // Reads the "Hash" value in megabytes, clamped to HASH_MB_MIN..HASH_MB_MAX (a number too large for
 // 64 bits reads as the maximum); false when it is not a number.
 bool read_hash_mb(std::istream& words, uint64_t& mb);

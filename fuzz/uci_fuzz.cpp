@@ -9,8 +9,9 @@
 //    search is bounded by a node limit of at most 2000 or a depth limit of at most 1 (negative
 //    depths included), and is replaced by "go depth 1" otherwise (a clock or "go infinite" search
 //    would run for seconds or without end, which is what those commands ask for).
-//  - "setoption" naming Hash: the value is read with read_hash_mb; a size above 4 MB is lowered
-//    to 4 MB, since clearing a table of gigabytes per input would stall the fuzzer.
+//  - "setoption" naming Hash: the name and the value are read with read_option_name and
+//    read_hash_mb as the session would; a size above 4 MB is lowered to 4 MB, since clearing a
+//    table of gigabytes per input would stall the fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "board/notation.h"
 #include "frontend/uci.h"
 #include "fuzz/fuzz_util.h"
+#include "tests/text_util.h"
 
 namespace {
 
@@ -40,13 +42,9 @@ std::string tame(const std::string& line) {
         return node_bound || depth_bound ? line : std::string("go depth 1");
     }
     if (cmd == "setoption") {
-        std::string word;
-        if (!(words >> word) || word != "name") return line;
-        std::string name;
-        while (words >> word && word != "value") name += word;
-        if (name != "Hash" || word != "value") return line;
         uint64_t mb = 0;
-        if (read_hash_mb(words, mb) && mb > 4) return "setoption name Hash value 4";
+        if (read_option_name(words) == "Hash" && read_hash_mb(words, mb) && mb > 4)
+            return "setoption name Hash value 4";
     }
     return line;
 }
@@ -59,13 +57,6 @@ bool is_diagram_line(const std::string& s) {
     for (size_t i = 0; i < 16; i += 2)
         if (s[i] != ' ' || std::string(".*PNBRQKpnbrqk").find(s[i + 1]) == std::string::npos) return false;
     return true;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
 }
 
 // Checks the replies to one command line; "info string" lines may stand anywhere.

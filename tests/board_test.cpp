@@ -472,7 +472,7 @@ TEST(DerivedSets, AttackSetsBySide) {
     EXPECT_EQ(square_list(white[BISHOP]), square_list(squares("c2 b3 a4 e2 f3 g4 h5")));
     EXPECT_EQ(square_list(white[ROOK]), square_list(squares("a1 b1 c1 e1 d2 d3 d4 d5 d6 d7 d8")));
     EXPECT_EQ(square_list(white[KING]), square_list(squares("d1 f1 d2 e2 f2")));
-    EXPECT_EQ(white[NO_PIECE], white[PAWN] | white[KNIGHT] | white[BISHOP] | white[ROOK] | white[KING]);
+    EXPECT_EQ(white[ALL_ATTACKS], white[PAWN] | white[KNIGHT] | white[BISHOP] | white[ROOK] | white[KING]);
     EXPECT_EQ(pos->cur->attacked, pos->cur->attacks[BLACK][ALL_ATTACKS]);
     // The checkers of a double check: knight and rook.
     const auto check = position_from("4r2k/8/8/8/8/3n4/8/4K3 w - - 0 1");

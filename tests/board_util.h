@@ -136,11 +136,11 @@ inline std::string broken_invariant(Position& pos) {
     *pos.cur = kept;
     if (fresh.pinned != kept.pinned) return "pinned pieces differ";
     if (fresh.discoverers != kept.discoverers) return "discovered-check candidates differ";
-    if (fresh.attacked != kept.attacked || kept.attacked != kept.attacks[us ^ 1][NO_PIECE])
+    if (fresh.attacked != kept.attacked || kept.attacked != kept.attacks[us ^ 1][ALL_ATTACKS])
         return "attacked squares differ";
     if (fresh.checkers != kept.checkers) return "checkers differ";
     for (Colour c = WHITE; c <= BLACK; ++c)
-        for (int i : {PAWN, KNIGHT, BISHOP, ROOK, KING, NO_PIECE})
+        for (int i : {PAWN, KNIGHT, BISHOP, ROOK, KING, ALL_ATTACKS})
             if (fresh.attacks[c][i] != kept.attacks[c][i]) return "attack sets differ";
     return "";
 }

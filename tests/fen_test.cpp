@@ -11,6 +11,7 @@
 #include "frontend/perft.h"
 #include "frontend/uci.h"
 #include "tests/board_util.h"
+#include "tests/text_util.h"
 
 namespace {
 
@@ -274,9 +275,7 @@ TEST(Diagram, BoardLinesThenFen) {
     play_moves(*pos, "e2e4");
     std::ostringstream after;
     print_position(after, *pos);
-    std::vector<std::string> lines;
-    std::istringstream in(after.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = split_lines(after.str());
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[4], " . . . . P . . .");
     EXPECT_EQ(lines[5], " . . . . * . . .");

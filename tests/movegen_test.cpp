@@ -17,6 +17,7 @@
 #include "frontend/perft.h"
 #include "frontend/uci.h"
 #include "tests/board_util.h"
+#include "tests/text_util.h"
 
 namespace {
 
@@ -273,9 +274,7 @@ TEST(Perft, CommandLineSuitePasses) {
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
-    std::ifstream in(out_path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = split_lines(read_file(out_path));
     std::remove(out_path.c_str());
 
     size_t i = 0;

@@ -16,6 +16,7 @@
 #include "search/search_internal.h"
 #include "search/tt.h"
 #include "tests/test_util.h"
+#include "tests/text_util.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ struct DriverRun {
 
 // Output lines with the " time N" figure removed, which is the only part that may vary.
 std::string without_times(const std::string& out) {
-    std::istringstream in(out);
-    std::string line, result;
-    while (std::getline(in, line)) {
+    std::string result;
+    for (std::string line : split_lines(out)) {
         size_t t = line.find(" time ");
         if (t != std::string::npos) {
             size_t next_space = line.find(' ', t + 6);
@@ -52,13 +52,6 @@ std::string without_times(const std::string& out) {
         result += line + "\n";
     }
     return result;
-}
-
-std::vector<std::string> lines_of(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 bool has_prefix(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -896,7 +889,7 @@ TEST_F(SearchTest, ProgressLinesAndPrincipalVariation) {
     for (const Case& c : cases) {
         set(c.fen);
         DriverRun r = drive_depth(c.depth);
-        std::vector<std::string> lines = lines_of(r.out);
+        std::vector<std::string> lines = split_lines(r.out);
         ASSERT_GE(lines.size(), size_t(c.depth)) << c.fen;
         int depth = 0;
         int last_pv_score = 0;
@@ -982,7 +975,7 @@ TEST_F(SearchTest, DriverEdgeCases) {
         set(c.fen);
         const PlyState* before = pos.cur;
         DriverRun r = drive_depth(c.depth);
-        std::vector<std::string> lines = lines_of(r.out);
+        std::vector<std::string> lines = split_lines(r.out);
         std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
         EXPECT_EQ(r.best, c.best_text[0] ? mv(c.best_text) : Move(0)) << what;
         ASSERT_EQ(int(lines.size()), c.line_count) << what << "\n" << r.out;
@@ -1000,7 +993,7 @@ TEST_F(SearchTest, RootDrawnByRepetitionStillNamesItsMove) {
     set(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
     DriverRun r = drive_depth(2);
     ASSERT_NE(r.best, 0);
-    const std::vector<std::string> lines = lines_of(r.out);
+    const std::vector<std::string> lines = split_lines(r.out);
     for (const std::string& line : lines) EXPECT_NE(variation_of(line), "") << line;
     EXPECT_TRUE(has_prefix(variation_of(lines.back()), move_to_string(r.best) + " ")) << lines.back();
 }
@@ -1010,7 +1003,7 @@ TEST_F(SearchTest, VariationWalkPlaysOnlyLegalTableMoves) {
     set(MATED);
     plant(BOUND_EXACT, 10, 0, 0, 0, mv("a2a3"));
     DriverRun r = drive_depth(2);
-    for (const std::string& line : lines_of(r.out)) {
+    for (const std::string& line : split_lines(r.out)) {
         ASSERT_GE(line.size(), 3u);
         EXPECT_EQ(line.substr(line.size() - 3), " pv") << line;
     }
@@ -1068,7 +1061,7 @@ TEST_F(SearchTest, FindsForcedMates) {
         EXPECT_TRUE(defender_lost(pos, c.moves - 1)) << c.fen << " " << move_to_string(r.best);
         pos.undo();
         const std::string mate_line = "info score cp " + std::to_string(MATE - (2 * c.moves - 1)) + " ";
-        EXPECT_TRUE(has_prefix(lines_of(r.out).back(), mate_line)) << c.fen << "\n" << r.out;
+        EXPECT_TRUE(has_prefix(split_lines(r.out).back(), mate_line)) << c.fen << "\n" << r.out;
     }
 }
 
@@ -1098,7 +1091,7 @@ TEST_F(SearchTest, FreshSearchesClaimNoFalseMateAndNameTheirMove) {
     for (const Case& c : cases) {
         set(c.fen);
         const DriverRun r = drive_depth(c.depth);
-        const std::vector<std::string> lines = lines_of(r.out);
+        const std::vector<std::string> lines = split_lines(r.out);
         ASSERT_EQ(int(lines.size()), c.depth) << c.fen << "\n" << r.out;
         for (const std::string& line : lines) {
             const int v = std::stoi(line.substr(14));
@@ -1124,7 +1117,7 @@ TEST_F(SearchTest, ShortMateClaimsAreForcedMates) {
         const std::string fen = random_sparse_fen(rng, 2 + int(rng() % 5));
         set(fen.c_str());
         const DriverRun r = drive_depth(4);
-        for (const std::string& line : lines_of(r.out)) {
+        for (const std::string& line : split_lines(r.out)) {
             const int v = std::stoi(line.substr(14));
             bool backed;
             if (v >= MATE - 3 && line.find(" upperbound") == std::string::npos)

@@ -21,6 +21,7 @@
 #include "frontend/uci.h"
 #include "search/tt.h"
 #include "tests/test_util.h"
+#include "tests/text_util.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ std::string temp_path(const char* suffix) {
     return testing::TempDir() + "uci_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + suffix;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs the engine with the given arguments and standard input; a minute at most.
 RunResult run_engine(const std::string& args, const std::string& input) {
     const std::string in_path = temp_path(".in"), out_path = temp_path(".out");
@@ -59,8 +53,7 @@ RunResult run_engine(const std::string& args, const std::string& input) {
     r.text = read_file(out_path);
     std::remove(in_path.c_str());
     std::remove(out_path.c_str());
-    std::istringstream s(r.text);
-    for (std::string line; std::getline(s, line);) r.lines.push_back(line);
+    r.lines = split_lines(r.text);
     return r;
 }
 
