@@ -1,6 +1,7 @@
 // The transposition table: sizing, clearing, probing and the replacement rule of stores.
 #include "search/tt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,8 @@ static_assert(CLUSTER_BYTES == 64, "a cluster fills one 64-byte line");
 #if defined(__linux__)
 // A transparent huge page on x86-64 and on most 64-bit ARM kernels.
 constexpr uint64_t HUGE_PAGE_BYTES = uint64_t(2) << 20;
+// Bytes allocated beyond the clusters so that the first can start on its boundary: a huge page here
+// (a table smaller than one needs none, a mapping starts on a page), a cache line elsewhere.
 constexpr uint64_t ALIGNMENT_SLACK = HUGE_PAGE_BYTES;
 #else
 constexpr uint64_t ALIGNMENT_SLACK = CLUSTER_BYTES;
@@ -59,12 +62,10 @@ bool back_pages(char* start, uint64_t bytes) {
 // starts on a huge-page boundary and is advised as such before it is backed, so that the kernel can
 // grant huge pages: the random probes then miss the TLB far less often. The kernel may refuse the
 // advice or have no huge pages; the table is the same either way.
-ClusterBlock allocate_clusters(uint64_t count) {
-    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
-    const uint64_t bytes = count * CLUSTER_BYTES;
-    const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : 0;  // a mapping starts on a page
+ClusterBlock allocate_bytes(uint64_t bytes) {
+    const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? ALIGNMENT_SLACK : 0;
     void* storage = mmap(nullptr, size_t(bytes + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (storage == MAP_FAILED) return {nullptr, 0, nullptr};
+    if (storage == MAP_FAILED) return {};
     char* start = static_cast<char*>(storage);
     if (slack) {
         start += (HUGE_PAGE_BYTES - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
@@ -74,7 +75,7 @@ ClusterBlock allocate_clusters(uint64_t count) {
     }
     if (!back_pages(start, bytes)) {
         munmap(storage, size_t(bytes + slack));
-        return {nullptr, 0, nullptr};
+        return {};
     }
     return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start)};
 }
@@ -84,20 +85,24 @@ void release_clusters(void* storage, uint64_t bytes) {
 }
 #else
 // Zeroed here, which also backs every page before any search runs.
-ClusterBlock allocate_clusters(uint64_t count) {
-    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {nullptr, 0, nullptr};
-    const size_t bytes = size_t(count * CLUSTER_BYTES);
-    size_t space = bytes + ALIGNMENT_SLACK;
+ClusterBlock allocate_bytes(uint64_t bytes) {
+    size_t space = size_t(bytes + ALIGNMENT_SLACK);
     void* storage = std::malloc(space);
-    if (!storage) return {nullptr, 0, nullptr};
+    if (!storage) return {};
     void* start = storage;
-    std::align(CLUSTER_BYTES, bytes, start, space);  // cannot fail: a cluster's bytes of slack were added
-    std::memset(start, 0, bytes);
+    std::align(CLUSTER_BYTES, size_t(bytes), start, space);  // cannot fail: a cluster's bytes of slack were added
+    std::memset(start, 0, size_t(bytes));
     return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start)};
 }
 
 void release_clusters(void* storage, uint64_t) { std::free(storage); }
 #endif
+
+// Storage for count clusters, or the null block when none or more than this target can address are asked.
+ClusterBlock allocate_clusters(uint64_t count) {
+    if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {};
+    return allocate_bytes(count * CLUSTER_BYTES);
+}
 
 // Makes the block, of count clusters, the table's storage; whatever storage the table had is released.
 void adopt(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
@@ -107,9 +112,6 @@ void adopt(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
     t.clusters = block.clusters;
     t.cluster_count = count;
 }
-
-// The value clamped to lo..hi.
-int saturate(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
 
 // True when the key agrees with the entry in bits 2 to 63.
 bool key_matches(const TTEntry& e, uint64_t key) { return ((key ^ e.key_bound) & ~uint64_t(3)) == 0; }
@@ -123,12 +125,8 @@ uint64_t tt_cluster_count_for(uint64_t bytes) {
 }
 
 TranspositionTable::~TranspositionTable() {
-    release_clusters(storage, storage_bytes);
-    storage = nullptr;
-    storage_bytes = 0;
-    clusters = nullptr;
+    adopt(*this, ClusterBlock{}, 0);  // releases the storage and leaves no clusters
     generation = 0;
-    cluster_count = 0;
 }
 
 bool TranspositionTable::resize(uint64_t bytes) {
@@ -194,9 +192,9 @@ void TranspositionTable::store(uint64_t key, Bound bound, int depth, int score, 
     }
 
     chosen->generation = generation;
-    chosen->depth = int8_t(saturate(depth, INT8_MIN, INT8_MAX));
-    chosen->score = int16_t(saturate(score, INT16_MIN, INT16_MAX));
-    chosen->eval = int16_t(saturate(eval, INT16_MIN, INT16_MAX));
+    chosen->depth = int8_t(std::clamp<int>(depth, INT8_MIN, INT8_MAX));
+    chosen->score = int16_t(std::clamp<int>(score, INT16_MIN, INT16_MAX));
+    chosen->eval = int16_t(std::clamp<int>(eval, INT16_MIN, INT16_MAX));
     chosen->key_bound = (key & ~uint64_t(3)) | uint64_t(bound);
     chosen->move = move;
 }
