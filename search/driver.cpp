@@ -1,7 +1,5 @@
-// The search driver: clock, time budgets, iterative deepening in aspiration windows, progress lines.
+// The search driver: iterative deepening in aspiration windows, progress lines.
 #include <algorithm>
-#include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -10,15 +8,7 @@
 #include "search/search_internal.h"
 #include "search/tt.h"
 
-SearchState SEARCH;
-
 namespace {
-
-// A budget in milliseconds: at least 1, at most the clock less the reserve, within the int range.
-int clock_budget(int64_t time, int64_t share) {
-    int64_t b = std::max<int64_t>(1, std::min(time - TIME_RESERVE, share));
-    return int(std::min<int64_t>(b, INT_MAX));
-}
 
 // Writes the principal variation from the table: exact entries with a legal move, up to
 // MAX_PV_MOVES, stopping at a drawn position; root_move (legal, or 0) stands first when the
@@ -39,31 +29,6 @@ void write_pv(Position& pos, Move root_move) {
 }
 
 }  // namespace
-
-int64_t clock_micros() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SearchState::start(const SearchLimits& limits) {
-    start_time = clock_micros();
-    nodes = 0;
-    node_limit = limits.nodes;
-    allowance = 0;
-    root_forced = false;
-    if (limits.movetime > 0) {
-        budget_normal = budget_max = limits.movetime;
-    } else if (limits.time > 0 || limits.inc > 0) {
-        const int64_t mtg = limits.movestogo > 0 ? limits.movestogo : DEFAULT_MOVESTOGO;
-        const int64_t time = limits.time, inc = limits.inc;
-        budget_normal = clock_budget(time, time / mtg + inc);
-        budget_max = clock_budget(time, time / (mtg / 2 + 1) + inc);
-    } else {
-        budget_normal = budget_max = 0;
-    }
-}
-
-int64_t SearchState::elapsed_ms() const { return (clock_micros() - start_time) / 1000; }
 
 void reset_frames(SearchFrame* frames) {
     for (int i = 0; i < SEARCH_FRAME_COUNT; ++i) {

@@ -1,13 +1,17 @@
-// Node counting and the limit test, the quiescence search and the principal-variation search.
+// The search clock and budgets, node counting and the limit test, the quiescence and principal-variation searches.
 #include "search/search_internal.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 
 #include "board/bitboard.h"
 #include "board/psq.h"
 #include "eval/eval.h"
 #include "search/tt.h"
+
+SearchState SEARCH;
 
 namespace {
 
@@ -96,7 +100,38 @@ inline bool bad_move(const Position& pos, Move m, bool tactical, ExchangeValue& 
     return h < 0 || (h == 0 && see() < 0);
 }
 
+// A budget in milliseconds: at least 1, at most the clock less the reserve, within the int range.
+int clock_budget(int64_t time, int64_t share) {
+    int64_t b = std::max<int64_t>(1, std::min(time - TIME_RESERVE, share));
+    return int(std::min<int64_t>(b, INT_MAX));
+}
+
 }  // namespace
+
+int64_t clock_micros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SearchState::start(const SearchLimits& limits) {
+    start_time = clock_micros();
+    nodes = 0;
+    node_limit = limits.nodes;
+    allowance = 0;
+    root_forced = false;
+    if (limits.movetime > 0) {
+        budget_normal = budget_max = limits.movetime;
+    } else if (limits.time > 0 || limits.inc > 0) {
+        const int64_t mtg = limits.movestogo > 0 ? limits.movestogo : DEFAULT_MOVESTOGO;
+        const int64_t time = limits.time, inc = limits.inc;
+        budget_normal = clock_budget(time, time / mtg + inc);
+        budget_max = clock_budget(time, time / (mtg / 2 + 1) + inc);
+    } else {
+        budget_normal = budget_max = 0;
+    }
+}
+
+int64_t SearchState::elapsed_ms() const { return (clock_micros() - start_time) / 1000; }
 
 void poll_limits(Position& pos) {
     ++SEARCH.nodes;
