@@ -34,8 +34,10 @@ constexpr uint64_t ALIGNMENT_SLACK = CLUSTER_BYTES;
 // Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
 constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - ALIGNMENT_SLACK) / CLUSTER_BYTES;
 
-// Zeroed storage for count clusters, every page backed: the block, its length and its first cluster,
-// which starts on a cache line so that a probe reads one line; all null when it cannot be obtained.
+// Storage for count clusters: the block, its length and its first cluster, which starts on a cache
+// line so that a probe reads one line; all null when it cannot be reserved. A block is reserved
+// first and backed later, so that the table it replaces can be released in between: the two are
+// never resident at once.
 struct ClusterBlock {
     void* storage;
     uint64_t bytes;
@@ -43,26 +45,11 @@ struct ClusterBlock {
 };
 
 #if defined(__linux__)
-// Every page of the block is backed before the allocator returns: a page first touched during a
-// search would take its fault (and, for a huge page, the kernel's compaction) on the search's clock.
-// The time moves to start-up and to the Hash option, where a GUI waits for readyok.
-// False when the memory cannot be had.
-bool back_pages(char* start, uint64_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-    if (madvise(start, size_t(bytes), MADV_POPULATE_WRITE) == 0) return true;
-    if (errno != EINVAL) return false;  // out of memory; EINVAL is a kernel without the advice
-#endif
-    constexpr uint64_t SMALLEST_PAGE_BYTES = 4096;  // a write per page of any Linux target
-    for (uint64_t offset = 0; offset < bytes; offset += SMALLEST_PAGE_BYTES)
-        static_cast<volatile char*>(start)[offset] = 0;
-    return true;
-}
-
-// An anonymous mapping, zeroed by the kernel and backed at once. A table of a huge page or more
-// starts on a huge-page boundary and is advised as such before it is backed, so that the kernel can
-// grant huge pages: the random probes then miss the TLB far less often. The kernel may refuse the
-// advice or have no huge pages; the table is the same either way.
-ClusterBlock allocate_bytes(uint64_t bytes) {
+// An anonymous mapping, zeroed by the kernel, whose pages are not yet backed. A table of a huge page
+// or more starts on a huge-page boundary and is advised as such, so that the kernel can grant huge
+// pages when it is backed: the random probes then miss the TLB far less often. The kernel may refuse
+// the advice or have no huge pages; the table is the same either way.
+ClusterBlock reserve_bytes(uint64_t bytes) {
     const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? ALIGNMENT_SLACK : 0;
     void* storage = mmap(nullptr, size_t(bytes + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (storage == MAP_FAILED) return {};
@@ -73,44 +60,74 @@ ClusterBlock allocate_bytes(uint64_t bytes) {
         madvise(start, size_t(bytes), MADV_HUGEPAGE);
 #endif
     }
-    if (!back_pages(start, bytes)) {
-        munmap(storage, size_t(bytes + slack));
-        return {};
-    }
     return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start)};
 }
 
-void release_clusters(void* storage, uint64_t bytes) {
-    if (storage) munmap(storage, size_t(bytes));
+// Backs every page of the block's clusters: a page first touched during a search would take its
+// fault (and, for a huge page, the kernel's compaction) on the search's clock. The time moves to
+// start-up and to the Hash option, where a GUI waits for readyok. False when the memory cannot be had.
+bool back_block(const ClusterBlock& block, uint64_t count) {
+    char* start = reinterpret_cast<char*>(block.clusters);
+    const uint64_t bytes = count * CLUSTER_BYTES;
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(start, size_t(bytes), MADV_POPULATE_WRITE) == 0) return true;
+    if (errno != EINVAL) return false;  // out of memory; EINVAL is a kernel without the advice
+#endif
+    constexpr uint64_t SMALLEST_PAGE_BYTES = 4096;  // a write per page of any Linux target
+    for (uint64_t offset = 0; offset < bytes; offset += SMALLEST_PAGE_BYTES)
+        static_cast<volatile char*>(start)[offset] = 0;
+    return true;
+}
+
+void release_block(const ClusterBlock& block) {
+    if (block.storage) munmap(block.storage, size_t(block.bytes));
 }
 #else
-// Zeroed here, which also backs every page before any search runs.
-ClusterBlock allocate_bytes(uint64_t bytes) {
+ClusterBlock reserve_bytes(uint64_t bytes) {
     size_t space = size_t(bytes + ALIGNMENT_SLACK);
     void* storage = std::malloc(space);
     if (!storage) return {};
     void* start = storage;
     std::align(CLUSTER_BYTES, size_t(bytes), start, space);  // cannot fail: a cluster's bytes of slack were added
-    std::memset(start, 0, size_t(bytes));
     return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start)};
 }
 
-void release_clusters(void* storage, uint64_t) { std::free(storage); }
+// Zeroes the clusters, which also backs every page before any search runs.
+bool back_block(const ClusterBlock& block, uint64_t count) {
+    std::memset(static_cast<void*>(block.clusters), 0, size_t(count * CLUSTER_BYTES));
+    return true;
+}
+
+void release_block(const ClusterBlock& block) { std::free(block.storage); }
 #endif
 
-// Storage for count clusters, or the null block when none or more than this target can address are asked.
-ClusterBlock allocate_clusters(uint64_t count) {
+// Unbacked storage for count clusters, or the null block when none or more than this target can
+// address are asked.
+ClusterBlock reserve_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {};
-    return allocate_bytes(count * CLUSTER_BYTES);
+    return reserve_bytes(count * CLUSTER_BYTES);
 }
 
 // Makes the block, of count clusters, the table's storage; whatever storage the table had is released.
 void adopt(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
-    release_clusters(t.storage, t.storage_bytes);
+    release_block({t.storage, t.storage_bytes, t.clusters});
     t.storage = block.storage;
     t.storage_bytes = block.bytes;
     t.clusters = block.clusters;
     t.cluster_count = count;
+}
+
+// Backs the reserved block of count clusters and makes it the table's storage, whose old storage
+// must already be released; false, the block released and the table left without storage, when its
+// pages cannot be had.
+bool install(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
+    if (!block.storage) return false;
+    if (!back_block(block, count)) {
+        release_block(block);
+        return false;
+    }
+    adopt(t, block, count);  // backed storage is zeroed: the table is clear
+    return true;
 }
 
 // True when the key agrees with the entry in bits 2 to 63.
@@ -131,24 +148,20 @@ TranspositionTable::~TranspositionTable() {
 
 bool TranspositionTable::resize(uint64_t bytes) {
     const uint64_t wanted = tt_cluster_count_for(bytes);
-    const ClusterBlock fresh = allocate_clusters(wanted);
-    if (fresh.storage) {
-        adopt(*this, fresh, wanted);  // fresh storage is zeroed: the table is clear
-        generation = 0;
+    generation = 0;
+    if (clusters && wanted == cluster_count) {  // the same size: the pages stay, emptied
+        clear();
         return true;
     }
-    if (clusters) {
+    const ClusterBlock fresh = reserve_clusters(wanted);
+    if (!fresh.storage && clusters) {  // no room for the new size: the old table stays, emptied
         clear();
         return false;
     }
-    for (uint64_t count = wanted / 2; count >= 1; count /= 2) {
-        const ClusterBlock smaller = allocate_clusters(count);
-        if (smaller.storage) {
-            adopt(*this, smaller, count);  // the table had no storage to release
-            break;
-        }
-    }
-    generation = 0;
+    adopt(*this, ClusterBlock{}, 0);  // the old table's pages go before the new one's are backed
+    if (install(*this, fresh, wanted)) return true;
+    for (uint64_t count = wanted / 2; count >= 1 && !clusters; count /= 2)
+        install(*this, reserve_clusters(count), count);
     return false;
 }
 

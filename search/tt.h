@@ -33,10 +33,14 @@ struct TranspositionTable {
     TranspositionTable& operator=(const TranspositionTable&) = delete;
     ~TranspositionTable();
 
-    // Sizes the table to the largest power of two of clusters within bytes (at least one)
-    // and clears it; every page of the storage is backed before it returns, so that no search
-    // pays for the table's first touch. Returns false when that storage could not be obtained; the table then
-    // keeps its previous storage, cleared, or, having had none, the largest smaller one it could get.
+    // Sizes the table to the largest power of two of clusters within bytes (at least one) and clears
+    // it; every page of the storage is backed before it returns, so that no search pays for the
+    // table's first touch. A size of the current cluster count keeps the storage and clears it. Else
+    // the new storage is reserved, the old released, and only then the new backed: the two tables
+    // are never resident at once. Returns false when that storage could not be obtained: the table
+    // then keeps its previous storage, cleared, when the new could not even be reserved; when its
+    // pages could not be backed (the old already gone), or the table had no storage, it takes the
+    // largest smaller size it can get.
     bool resize(uint64_t bytes);
     // Zeroes every entry and the generation; the storage and its pages stay.
     void clear();

@@ -1,7 +1,9 @@
 // Transposition table: sizing, slot choice on store, probing, generations and mate-score conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -98,6 +100,27 @@ TEST(TtSize, ResizeHoldsThatManyAlignedClustersAndStartsEmpty) {
     }
 }
 
+// A Hash setting that gives the current cluster count, sent again by a GUI, costs only a clear:
+// the same storage, emptied, at generation 0.
+TEST(TtSize, SameClusterCountKeepsTheStorageAndEmptiesIt) {
+    const struct { uint64_t first, again; } cases[] = {{64, 127}, {MB, MB}, {MB, 2 * MB - 1}, {32 * MB, 32 * MB + 64}};
+    for (const auto& c : cases) {
+        TranspositionTable t;
+        ASSERT_TRUE(t.resize(c.first));
+        const TTCluster* clusters = t.clusters;
+        const void* storage = t.storage;
+        const uint64_t count = t.cluster_count;
+        t.store(key_of(5), BOUND_EXACT, 6, 7, 8, 9);
+        t.new_search();
+        EXPECT_TRUE(t.resize(c.again)) << c.again;
+        EXPECT_EQ(t.clusters, clusters) << c.again;
+        EXPECT_EQ(t.storage, storage) << c.again;
+        EXPECT_EQ(t.cluster_count, count) << c.again;
+        EXPECT_EQ(t.generation, 0) << c.again;
+        EXPECT_EQ(t.probe(key_of(5)), nullptr) << c.again;
+    }
+}
+
 TEST(TtSize, TableWithoutStorageFindsNothingAndIgnoresStores) {
     TranspositionTable t;
     EXPECT_EQ(t.cluster_count, 0u);
@@ -179,8 +202,8 @@ TEST(TtAllocation, UnobtainableSizeUnderMemoryCap) {
 
 TEST(TtAllocation, ResizingOverAndOverReleasesEachStorage) {
 #if defined(MARROWVANE_ADDRESS_LIMIT)
-    // Each resize holds the old and the new table at once; a block never released fills the cap
-    // within a few rounds.
+    // Each resize reserves the new table's addresses before it releases the old; a block never
+    // released fills the cap within a few rounds.
     expect_under_address_limit(384 * MB, [] {
         TranspositionTable t;
         for (int round = 0; round < 24; ++round) {
@@ -263,6 +286,43 @@ TEST(TtAllocation, EveryPageIsBackedWhenResizeReturnsAndStaysAfterClear) {
     }
 #else
     GTEST_SKIP() << "page residency is read with mincore, Linux only";
+#endif
+}
+
+#if defined(__linux__)
+// A field of /proc/self/status in bytes (its value is in kB), or 0 when it is missing.
+uint64_t status_bytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+// Resizes a fresh table through sizes_mb; exits with 0 when peak resident memory rose by no more
+// than the largest of them and a small margin, else with 1.
+[[noreturn]] void resize_through(std::vector<uint64_t> sizes_mb) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present
+    const uint64_t before = status_bytes("VmHWM");
+    TranspositionTable t;
+    for (uint64_t mb : sizes_mb)
+        if (!t.resize(mb * MB)) std::_Exit(2);
+    const uint64_t rise = status_bytes("VmHWM") - before;
+    const uint64_t largest = *std::max_element(sizes_mb.begin(), sizes_mb.end()) * MB;
+    std::fprintf(stderr, "peak rose by %llu MB\n", static_cast<unsigned long long>(rise / MB));
+    std::_Exit(before != 0 && rise <= largest + 16 * MB ? 0 : 1);
+}
+#endif
+
+// A memory limit that holds one table must hold it through any later Hash setting: the old
+// table's pages are released before the new one's are backed.
+TEST(TtAllocation, PeakResidentMemoryIsTheLargestTable) {
+#if defined(__linux__)
+    if (!std::ofstream("/proc/self/clear_refs")) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    EXPECT_EXIT(resize_through({256, 256, 128, 256}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(resize_through({32, 64, 128, 256}), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "resident memory is read from /proc, Linux only";
 #endif
 }
 
