@@ -1,6 +1,9 @@
 // The benchmark: fixed-depth searches of built-in positions and their node-count signature.
 #include "frontend/bench.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -32,6 +35,10 @@ const char* const BENCH_POSITIONS[BENCH_POSITION_COUNT] = {
     "r4rk1/1pp1q1pp/p2p4/3Pn3/1PP1Pp2/P7/3QB1PP/2R2RK1 b 0 1",
     "r2q1rk1/1ppbbpp1/2n2n1p/p3pP2/3pP3/3P3N/PPP1B1PP/RNBQ1RK1 w 0 1",
 };
+
+int read_bench_depth(const char* text) {
+    return int(std::clamp<long>(std::strtol(text, nullptr, 10), INT_MIN, INT_MAX));
+}
 
 void bench(int depth) {
     auto pos = std::make_unique<Position>();

@@ -1,5 +1,4 @@
 // Program entry: fills the tables, then runs the bench, the perft suite or the UCI loop.
-#include <cstdlib>
 #include <cstring>
 
 #include "board/tables.h"
@@ -13,7 +12,7 @@ int main(int argc, char** argv) {
 
     if (argc == 3) {
         if (std::strcmp(argv[1], "bench") == 0) {
-            bench(int(std::strtol(argv[2], nullptr, 10)));
+            bench(read_bench_depth(argv[2]));
             return 0;
         }
         if (std::strcmp(argv[1], "perft") == 0) return test_perft() ? 0 : 1;

@@ -967,6 +967,7 @@ TEST_F(SearchTest, DriverEdgeCases) {
         {MATED, 3, "", 3, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 3 nodes "},
         {STALEMATE, 2, "", 2, "info score cp 0 depth 1 nodes ", "info score cp 0 depth 2 nodes "},
         {MATED, 200, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
+        {MATED, INT_MAX, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
         {MATED, 0, "", 127, "info score cp -32000 depth 1 nodes ", "info score cp -32000 depth 127 nodes "},
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8", 1, "info score cp 31999 depth 1 nodes ",
          "info score cp 31999 depth 1 nodes "},

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -207,15 +208,19 @@ TEST(UciSessions, NoIterationAnswersTheTableMove) {
     EXPECT_EQ(second, first);
 }
 
-// The engine on two pipes, for a dialogue in which each line is sent only after the reply to
-// the one before has arrived.
+// The engine, with the given arguments, on two pipes: for a dialogue in which each line is sent
+// only after the reply to the one before has arrived, or for reading a bench that would not end
+// for a very long time as far as it needs to be read. The engine is killed at the end.
 struct EngineDialogue {
     pid_t pid = -1;
     int to = -1, from = -1;
     std::string pending;  // output read but not yet split into lines
 
-    EngineDialogue() {
+    explicit EngineDialogue(const std::vector<std::string>& args = {}) {
         signal(SIGPIPE, SIG_IGN);
+        std::vector<char*> argv{const_cast<char*>(MARROWVANE_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid = fork();
@@ -224,7 +229,7 @@ struct EngineDialogue {
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            execl(MARROWVANE_EXE, MARROWVANE_EXE, static_cast<char*>(nullptr));
+            execv(MARROWVANE_EXE, argv.data());
             _exit(127);
         }
         close(in[0]);
@@ -235,14 +240,17 @@ struct EngineDialogue {
     ~EngineDialogue() {
         if (to >= 0) close(to);
         if (from >= 0) close(from);
-        if (pid > 0) waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
     bool send(const std::string& line) {
         const std::string text = line + "\n";
         return write(to, text.data(), text.size()) == ssize_t(text.size());
     }
-    // True when a line matching pattern arrives within ten seconds while the engine still waits
-    // for input: a reply left in the engine's output buffer never arrives.
+    // True when a line matching pattern arrives within ten seconds of the line before: a reply
+    // left in the engine's output buffer never arrives.
     bool wait_for(const std::string& pattern, std::string& seen) {
         for (;;) {
             for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
@@ -367,29 +375,56 @@ TEST(Bench, DepthOneWritesEveryRowThenSignatureAndTime) {
     EXPECT_EQ(parse_bench(run_engine("bench 1", "")).signature, b.signature);
 }
 
+// The first row of a bench that searches to the deepest depth: its search goes on to depth 8, past
+// the depth 1 or 2 that a number cut to its low 32 bits can give, and the second row has not begun.
+void expect_deepest_bench(const char* depth_text) {
+    EngineDialogue engine({"bench", depth_text});
+    ASSERT_GT(engine.pid, 0);
+    std::string seen;
+    EXPECT_TRUE(engine.wait_for("re:info score cp -?[0-9]+ depth 8 nodes .*", seen)) << "output so far:\n" << seen;
+    EXPECT_EQ(seen.rfind(completed_fen(0) + "\n", 0), 0u) << seen;
+    EXPECT_EQ(seen.find(completed_fen(1)), std::string::npos) << seen;
+}
+
 TEST(Bench, DepthIsReadAsTheCLibraryReadsIt) {
     struct DepthCase {
-        const char* args;
-        bool searches;  // false: a negative depth, no progress lines and signature 0
+        const char* text;  // the argument after "bench"
+        int depth;         // the depth bench is handed: below 0 searches nothing, 0 and INT_MAX the deepest
     };
     const DepthCase cases[] = {
-        {"bench -1", false},
-        {"bench ' -3'", false},
-        {"bench 1x", true},
-        {"bench ' +1'", true},
-        // 2^32 + 1 narrowed to int is 1 where long has 64 bits (a 32-bit long saturates instead).
-        {sizeof(long) == 8 ? "bench 4294967297" : "bench 1", true},
+        {"-1", -1},
+        {" -3", -3},
+        {"1x", 1},
+        {" +1", 1},
+        {"x", 0},
+        // Beyond the int range, read as the nearest int. Where long has 32 bits strtol itself
+        // saturates at the int range, so every row reads the same there.
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"4294967297", INT_MAX},
+        {"4294967298", INT_MAX},
+        {"9223372036854775807", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-4294967295", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
     };
     for (const DepthCase& c : cases) {
-        SCOPED_TRACE(c.args);
-        const RunResult r = run_engine(c.args, "");
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_bench_depth(c.text), c.depth);
+        if (c.depth == 0 || c.depth > 1) {
+            expect_deepest_bench(c.text);
+            continue;
+        }
+        const RunResult r = run_engine(std::string("bench '") + c.text + "'", "");
         EXPECT_EQ(r.status, 0);
         const BenchOutput b = parse_bench(r);
         for (const Lines& search : b.searches) {
-            EXPECT_EQ(search.empty(), !c.searches);
+            EXPECT_EQ(search.empty(), c.depth < 0);
             for (const std::string& line : search) EXPECT_NE(line.find(" depth 1 "), std::string::npos) << line;
         }
-        if (!c.searches) {
+        if (c.depth < 0) {
             EXPECT_EQ(b.signature, "signature = 0");
         }
     }
