@@ -34,14 +34,15 @@ constexpr uint64_t ALIGNMENT_SLACK = CLUSTER_BYTES;
 // Most clusters whose byte count, plus the alignment slack, fits size_t on this target.
 constexpr uint64_t MAX_ADDRESSABLE_CLUSTERS = (uint64_t(SIZE_MAX) - ALIGNMENT_SLACK) / CLUSTER_BYTES;
 
-// Storage for count clusters: the block, its length and its first cluster, which starts on a cache
-// line so that a probe reads one line; all null when it cannot be reserved. A block is reserved
+// Storage for count clusters: the block, its length, its first cluster (which starts on a cache
+// line so that a probe reads one line) and the count; all null when it cannot be reserved. A block is reserved
 // first and backed later, so that the table it replaces can be released in between: the two are
 // never resident at once.
 struct ClusterBlock {
     void* storage;
     uint64_t bytes;
     TTCluster* clusters;
+    uint64_t count;  // clusters the block holds
 };
 
 #if defined(__linux__)
@@ -49,7 +50,8 @@ struct ClusterBlock {
 // or more starts on a huge-page boundary and is advised as such, so that the kernel can grant huge
 // pages when it is backed: the random probes then miss the TLB far less often. The kernel may refuse
 // the advice or have no huge pages; the table is the same either way.
-ClusterBlock reserve_bytes(uint64_t bytes) {
+ClusterBlock reserve_block(uint64_t count) {
+    const uint64_t bytes = count * CLUSTER_BYTES;
     const uint64_t slack = bytes >= HUGE_PAGE_BYTES ? ALIGNMENT_SLACK : 0;
     void* storage = mmap(nullptr, size_t(bytes + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (storage == MAP_FAILED) return {};
@@ -60,15 +62,15 @@ ClusterBlock reserve_bytes(uint64_t bytes) {
         madvise(start, size_t(bytes), MADV_HUGEPAGE);
 #endif
     }
-    return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start)};
+    return {storage, bytes + slack, reinterpret_cast<TTCluster*>(start), count};
 }
 
 // Backs every page of the block's clusters: a page first touched during a search would take its
 // fault (and, for a huge page, the kernel's compaction) on the search's clock. The time moves to
 // start-up and to the Hash option, where a GUI waits for readyok. False when the memory cannot be had.
-bool back_block(const ClusterBlock& block, uint64_t count) {
+bool back_block(const ClusterBlock& block) {
     char* start = reinterpret_cast<char*>(block.clusters);
-    const uint64_t bytes = count * CLUSTER_BYTES;
+    const uint64_t bytes = block.count * CLUSTER_BYTES;
 #if defined(MADV_POPULATE_WRITE)
     if (madvise(start, size_t(bytes), MADV_POPULATE_WRITE) == 0) return true;
     if (errno != EINVAL) return false;  // out of memory; EINVAL is a kernel without the advice
@@ -83,18 +85,19 @@ void release_block(const ClusterBlock& block) {
     if (block.storage) munmap(block.storage, size_t(block.bytes));
 }
 #else
-ClusterBlock reserve_bytes(uint64_t bytes) {
+ClusterBlock reserve_block(uint64_t count) {
+    const uint64_t bytes = count * CLUSTER_BYTES;
     size_t space = size_t(bytes + ALIGNMENT_SLACK);
     void* storage = std::malloc(space);
     if (!storage) return {};
     void* start = storage;
     std::align(CLUSTER_BYTES, size_t(bytes), start, space);  // cannot fail: a cluster's bytes of slack were added
-    return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start)};
+    return {storage, bytes + ALIGNMENT_SLACK, static_cast<TTCluster*>(start), count};
 }
 
 // Zeroes the clusters, which also backs every page before any search runs.
-bool back_block(const ClusterBlock& block, uint64_t count) {
-    std::memset(static_cast<void*>(block.clusters), 0, size_t(count * CLUSTER_BYTES));
+bool back_block(const ClusterBlock& block) {
+    std::memset(static_cast<void*>(block.clusters), 0, size_t(block.count * CLUSTER_BYTES));
     return true;
 }
 
@@ -105,28 +108,27 @@ void release_block(const ClusterBlock& block) { std::free(block.storage); }
 // address are asked.
 ClusterBlock reserve_clusters(uint64_t count) {
     if (count == 0 || count > MAX_ADDRESSABLE_CLUSTERS) return {};
-    return reserve_bytes(count * CLUSTER_BYTES);
+    return reserve_block(count);
 }
 
-// Makes the block, of count clusters, the table's storage; whatever storage the table had is released.
-void adopt(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
-    release_block({t.storage, t.storage_bytes, t.clusters});
+// Makes the block the table's storage; whatever storage the table had is released.
+void adopt(TranspositionTable& t, const ClusterBlock& block) {
+    release_block({t.storage, t.storage_bytes, t.clusters, t.cluster_count});
     t.storage = block.storage;
     t.storage_bytes = block.bytes;
     t.clusters = block.clusters;
-    t.cluster_count = count;
+    t.cluster_count = block.count;
 }
 
-// Backs the reserved block of count clusters and makes it the table's storage, whose old storage
-// must already be released; false, the block released and the table left without storage, when its
-// pages cannot be had.
-bool install(TranspositionTable& t, const ClusterBlock& block, uint64_t count) {
+// Backs the reserved block and makes it the table's storage, whose old storage must already be
+// released; false, the block released and the table left without storage, when its pages cannot be had.
+bool install(TranspositionTable& t, const ClusterBlock& block) {
     if (!block.storage) return false;
-    if (!back_block(block, count)) {
+    if (!back_block(block)) {
         release_block(block);
         return false;
     }
-    adopt(t, block, count);  // backed storage is zeroed: the table is clear
+    adopt(t, block);  // backed storage is zeroed: the table is clear
     return true;
 }
 
@@ -142,7 +144,7 @@ uint64_t tt_cluster_count_for(uint64_t bytes) {
 }
 
 TranspositionTable::~TranspositionTable() {
-    adopt(*this, ClusterBlock{}, 0);  // releases the storage and leaves no clusters
+    adopt(*this, ClusterBlock{});  // releases the storage and leaves no clusters
     generation = 0;
 }
 
@@ -158,10 +160,9 @@ bool TranspositionTable::resize(uint64_t bytes) {
         clear();
         return false;
     }
-    adopt(*this, ClusterBlock{}, 0);  // the old table's pages go before the new one's are backed
-    if (install(*this, fresh, wanted)) return true;
-    for (uint64_t count = wanted / 2; count >= 1 && !clusters; count /= 2)
-        install(*this, reserve_clusters(count), count);
+    adopt(*this, ClusterBlock{});  // the old table's pages go before the new one's are backed
+    if (install(*this, fresh)) return true;
+    for (uint64_t count = wanted / 2; count >= 1 && !clusters; count /= 2) install(*this, reserve_clusters(count));
     return false;
 }
 
